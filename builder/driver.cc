@@ -1,0 +1,121 @@
+#include "builder/driver.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <string_view>
+
+#include "builder/scanner.h"
+#include "builder/topic_writer.h"
+#include "cmdline/arg_list.h"
+#include "cmdline/file_list.h"
+#include "host/ascii.h"
+#include "host/host.h"
+#include "host/text_file.h"
+#include "index/index_entry.h"
+#include "index/index_tree.h"
+
+namespace bruntel {
+namespace {
+
+constexpr const char* kIndexFile = "INDEX.TXT";
+
+enum Status : int {
+  kWritten = 0,
+  kUsage = 2,
+  kDuplicate = 4,
+  kOutOfMemory = 4,
+  kCannotOpen = 10,
+  kCannotWrite = 11,
+};
+
+// One message line, written piece by piece so that no allocation is needed.
+void say(ByteSink& console, std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) {
+    if (!console.write(piece.data(), piece.size())) return;
+  }
+  (void)console.write("\r\n", 2);
+}
+
+// Removes the output file unless the run kept it, so that a failure after
+// it was created never leaves a partial INDEX.TXT.
+class OutputGuard {
+ public:
+  explicit OutputGuard(Host& host) : host(host) {}
+  OutputGuard(const OutputGuard&) = delete;
+  OutputGuard& operator=(const OutputGuard&) = delete;
+  ~OutputGuard() {
+    if (!kept) host.removeFile(kIndexFile);
+  }
+  void keep() { kept = true; }
+
+ private:
+  Host& host;
+  bool kept = false;
+};
+
+int run(int argc, const char* const* argv, Host& host, ByteSink& console) {
+  IndexTree index;
+  ArgList args(argc, argv, host);
+  if (args.count() < 2 || !isDigit(static_cast<unsigned char>(args.item(0)[0]))) {
+    say(console, {"Usage:"});
+    say(console, {" BRUNTEL value file [file...]"});
+    return kUsage;
+  }
+
+  IndexEntry working;
+  for (std::size_t i = 1; i < args.count(); ++i) {
+    const char* spec = args.item(static_cast<std::ptrdiff_t>(i));
+    // Commas only separate specifications.
+    if (std::strcmp(spec, ",") == 0) continue;
+    FileList files(spec, host);
+    for (std::size_t j = 0; j < files.count(); ++j) {
+      std::string_view path = files.item(static_cast<std::ptrdiff_t>(j));
+      std::unique_ptr<ByteSource> source = host.openDosPath(std::string(path));
+      if (!source) {
+        say(console, {"Error: unable to open ", path, "."});
+        return kCannotOpen;
+      }
+      TextReader reader(std::move(source));
+      ScanOutcome outcome = scanSource(reader, index, working);
+      if (outcome.result == ScanResult::refused) {
+        say(console, {"Error: index \"", outcome.refusedPhrase, "\" is duplicate"});
+        return kDuplicate;
+      }
+      // A source that could not be read to its end would leave phrases out.
+      if (reader.failed()) {
+        say(console, {"Error: unable to open ", path, "."});
+        return kCannotOpen;
+      }
+    }
+  }
+
+  std::unique_ptr<ByteSink> sink = host.createFile(kIndexFile);
+  if (!sink) {
+    say(console, {"Error: unable to create INDEX.TXT"});
+    return kCannotWrite;
+  }
+  OutputGuard guard(host);
+  TextWriter out(std::move(sink));
+  writeTopic(out, index, args.item(0));
+  if (!out.finish()) {
+    say(console, {"Error: unable to write INDEX.TXT"});
+    return kCannotWrite;
+  }
+  guard.keep();
+  return kWritten;
+}
+
+}  // namespace
+
+int runBruntel(int argc, const char* const* argv, Host& host, ByteSink& console) {
+  try {
+    return run(argc, argv, host, console);
+  } catch (const std::bad_alloc&) {
+    // Everything the run held has been released by now.
+    say(console, {"Out of memory."});
+    return kOutOfMemory;
+  }
+}
+
+}  // namespace bruntel

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace bruntel {
+
+class ByteSink;
+class Host;
+
+// The whole run of "BRUNTEL value file [file...]": reads every source the
+// command line names into one index and writes INDEX.TXT into the working
+// directory. Messages go to `console`, each ending in CR LF. Returns the
+// exit status: 0 written, 2 usage, 4 duplicate phrase or out of memory, 10
+// a source that cannot be opened or read, 11 INDEX.TXT that cannot be
+// created or written (it is then removed). A failed run never touches an
+// earlier INDEX.TXT, except a failed write, which removes it.
+int runBruntel(int argc, const char* const* argv, Host& host, ByteSink& console);
+
+}  // namespace bruntel

@@ -1,0 +1,45 @@
+#include "builder/topic_writer.h"
+
+#include <cstring>
+
+#include "host/ascii.h"
+#include "host/text_file.h"
+#include "index/index_tree.h"
+
+namespace bruntel {
+
+void writeTopic(TextWriter& out, const IndexTree& index, std::string_view contextNumber) {
+  out.writeLine(";INDEX hcIndex");
+  out.write(";CONTEXT hcIndex = ");
+  out.writeLine(contextNumber);
+
+  // Byte order puts every upper-case initial before every lower-case one,
+  // so a letter's heading may come twice; it is never reset.
+  char lastLetter = '\0';
+  index.forEach([&](const IndexEntry& entry) {
+    const char* phrase = entry.text ? entry.text.get() : "";
+    auto first = static_cast<unsigned char>(phrase[0]);
+    if (isLetter(first) && toUpper(phrase[0]) != lastLetter) {
+      lastLetter = toUpper(phrase[0]);
+      out.endLine();
+      out.write(' ');
+      out.write(lastLetter);
+      out.endLine();
+      out.endLine();
+    }
+    out.write(std::string_view(" \x02 ", 3));
+    out.write(std::string_view(phrase, std::strlen(phrase)));
+    out.write(std::string_view(" \x02", 2));
+    out.endLine();
+  });
+  out.endLine();
+
+  index.forEach([&](const IndexEntry& entry) {
+    out.write(";LINK ");
+    out.writeLine(entry.context);
+  });
+  out.endLine();
+  out.writeLine(";ENDCONTEXT");
+}
+
+}  // namespace bruntel

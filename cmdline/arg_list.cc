@@ -1,0 +1,58 @@
+#include "cmdline/arg_list.h"
+
+#include <string>
+
+#include "host/ascii.h"
+#include "host/host.h"
+#include "host/text_file.h"
+
+namespace bruntel {
+namespace {
+
+constexpr std::size_t kResponsePiece = 79;
+
+bool isSpaceChar(char c) { return isSpace(static_cast<unsigned char>(c)); }
+
+void readResponseFile(const std::string& name, Host& host, StringList& list) {
+  // The name is tried as the host spells it first, then as a DOS path.
+  std::unique_ptr<ByteSource> source = host.openHostPath(name);
+  if (!source) source = host.openDosPath(name);
+  if (!source) return;
+  TextReader reader(std::move(source));
+  while (reader.good()) splitArguments(reader.readLine(kResponsePiece), list);
+}
+
+}  // namespace
+
+void splitArguments(std::string_view text, StringList& list) {
+  // A NUL ends the text, as it ends a line read into a buffer.
+  text = text.substr(0, text.find('\0'));
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ',') {
+      list.add(",");
+      ++at;
+    } else if (isSpaceChar(text[at])) {
+      ++at;
+    } else {
+      std::size_t end = text.find(',', at);
+      if (end == std::string_view::npos) end = text.size();
+      while (isSpaceChar(text[end - 1])) --end;
+      list.add(text.substr(at, end - at));
+      at = end;
+    }
+  }
+}
+
+ArgList::ArgList(int argc, const char* const* argv, Host& host) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (!argument.empty() && argument[0] == '@') {
+      readResponseFile(std::string(argument.substr(1)), host, *this);
+    } else {
+      splitArguments(argument, *this);
+    }
+  }
+}
+
+}  // namespace bruntel

@@ -1,0 +1,28 @@
+#include "cmdline/string_list.h"
+
+#include <cstring>
+
+namespace bruntel {
+
+constexpr std::size_t kGrowth = 16;
+
+void StringList::add(std::string_view text) {
+  if (text.empty()) return;
+  if (items.size() == items.capacity()) items.reserve(items.size() + kGrowth);
+  std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+  std::memcpy(copy.get(), text.data(), text.size());
+  copy[text.size()] = '\0';
+  items.push_back(std::move(copy));
+}
+
+const char* StringList::item(std::ptrdiff_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return nullptr;
+  return items[static_cast<std::size_t>(index)].get();
+}
+
+void StringList::clear() {
+  items.clear();
+  items.shrink_to_fit();
+}
+
+}  // namespace bruntel

@@ -1,0 +1,134 @@
+#include "host/text_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace bruntel {
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kWriteBufferSize = 256 * 1024;
+constexpr char kCtrlZ = '\x1a';
+
+std::unique_ptr<char[]> allocateBuffer(std::size_t size) {
+  // Exhausted memory reaches the driver as std::bad_alloc, like every
+  // other allocation of the run.
+  return std::unique_ptr<char[]>(new char[size]);
+}
+
+}  // namespace
+
+TextReader::TextReader(std::unique_ptr<ByteSource> source)
+    : source(std::move(source)), block(allocateBuffer(kBlockSize)) {}
+
+TextReader::~TextReader() = default;
+
+bool TextReader::refill() {
+  if (sourceDrained) return false;
+  long got = source->read(block.get(), kBlockSize);
+  if (got <= 0) {
+    sourceDrained = true;
+    readError = got < 0;
+    return false;
+  }
+  blockStart = 0;
+  blockEnd = static_cast<std::size_t>(got);
+  return true;
+}
+
+std::string_view TextReader::readLine(std::size_t maxChars) {
+  if (atEnd) return {};
+  if (lineCapacity < maxChars) {
+    line = allocateBuffer(maxChars);
+    lineCapacity = maxChars;
+  }
+  std::size_t count = 0;
+  // Gathers a piece of the current block into the line buffer.
+  auto take = [&](const char* from, std::size_t size) {
+    std::memcpy(line.get() + count, from, size);
+    count += size;
+  };
+  // The line is usually whole inside the block: hand it out in place.
+  auto finish = [&](const char* from, std::size_t size, std::size_t consumed) {
+    blockStart += consumed;
+    if (count == 0) return std::string_view(from, size);
+    take(from, size);
+    return std::string_view(line.get(), count);
+  };
+
+  while (true) {
+    if (blockStart == blockEnd && !refill()) {
+      atEnd = true;
+      return {line.get(), count};
+    }
+    const char* p = block.get() + blockStart;
+    const std::size_t available = blockEnd - blockStart;
+    // Carriage returns are not stored, so this window is the most the line
+    // can take from here if it holds none.
+    const std::size_t window = std::min(available, maxChars - count);
+    const char* lineFeed = static_cast<const char*>(std::memchr(p, '\n', window));
+    const std::size_t segment =
+        lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - p) : window;
+
+    std::size_t i = 0;
+    while (i < segment && p[i] != '\r' && p[i] != kCtrlZ) ++i;
+
+    if (i < segment && p[i] == kCtrlZ) {
+      atEnd = true;
+      sourceDrained = true;
+      blockStart = blockEnd;
+      take(p, i);
+      return {line.get(), count};
+    }
+    if (i < segment) {  // a carriage return
+      if (i + 1 < available && p[i + 1] == '\n') return finish(p, i, i + 2);
+      take(p, i);
+      blockStart += i + 1;
+      continue;
+    }
+    if (lineFeed != nullptr) return finish(p, segment, segment + 1);
+    if (count + segment == maxChars) return finish(p, segment, segment);
+    take(p, segment);
+    blockStart = blockEnd;
+  }
+}
+
+TextWriter::TextWriter(std::unique_ptr<ByteSink> sink)
+    : sink(std::move(sink)), buffer(allocateBuffer(kWriteBufferSize)) {}
+
+TextWriter::~TextWriter() {
+  if (sink) (void)finish();
+}
+
+void TextWriter::flush() {
+  if (used > 0 && !failure && !sink->write(buffer.get(), used)) failure = true;
+  used = 0;
+}
+
+void TextWriter::write(std::string_view text) {
+  if (text.size() > kWriteBufferSize - used) {
+    flush();
+    if (text.size() > kWriteBufferSize) {
+      if (!failure && !sink->write(text.data(), text.size())) failure = true;
+      return;
+    }
+  }
+  std::memcpy(buffer.get() + used, text.data(), text.size());
+  used += text.size();
+}
+
+void TextWriter::write(char c) {
+  if (used == kWriteBufferSize) flush();
+  buffer[used++] = c;
+}
+
+bool TextWriter::finish() {
+  if (!sink) return !failure;
+  flush();
+  if (!sink->close()) failure = true;
+  sink.reset();
+  return !failure;
+}
+
+}  // namespace bruntel

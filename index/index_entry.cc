@@ -1,0 +1,62 @@
+#include "index/index_entry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace bruntel {
+namespace {
+
+std::unique_ptr<char[]> copyPhrase(const char* phrase, std::size_t size) noexcept {
+  std::unique_ptr<char[]> copy(new (std::nothrow) char[size + 1]);
+  if (copy) {
+    std::memcpy(copy.get(), phrase, size);
+    copy[size] = '\0';
+  }
+  return copy;
+}
+
+}  // namespace
+
+IndexEntry::IndexEntry() noexcept : context{} {}
+
+IndexEntry::IndexEntry(std::string_view phrase, std::string_view contextName) noexcept
+    : text(copyPhrase(phrase.data(), phrase.size())), context{} {
+  std::memcpy(context, contextName.data(), std::min(contextName.size(), kContextLength));
+}
+
+IndexEntry::IndexEntry(const IndexEntry& other) noexcept : context{} { *this = other; }
+
+IndexEntry& IndexEntry::operator=(const IndexEntry& other) noexcept {
+  if (this == &other) return *this;
+  text.reset();
+  if (other.text) {
+    text = copyPhrase(other.text.get(), std::strlen(other.text.get()));
+    std::memcpy(context, other.context, sizeof context);
+  } else {
+    // Without a phrase the source's name is not taken over.
+    std::memset(context, 0, sizeof context);
+  }
+  return *this;
+}
+
+IndexEntry::IndexEntry(IndexEntry&& other) noexcept : context{} { *this = std::move(other); }
+
+IndexEntry& IndexEntry::operator=(IndexEntry&& other) noexcept {
+  if (this == &other) return *this;
+  text = std::move(other.text);
+  if (text) {
+    std::memcpy(context, other.context, sizeof context);
+  } else {
+    std::memset(context, 0, sizeof context);
+  }
+  return *this;
+}
+
+int comparePhrases(const IndexEntry& a, const IndexEntry& b) noexcept {
+  if (!a.text || !b.text) return (a.text != nullptr) - (b.text != nullptr);
+  // strcmp compares the bytes as unsigned char, which is the order wanted.
+  return std::strcmp(a.text.get(), b.text.get());
+}
+
+}  // namespace bruntel

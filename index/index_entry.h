@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace bruntel {
+
+// One line of the finished index: a phrase and the name of the help topic
+// it leads to. A plain value: every copy owns its own phrase string.
+//
+// `text` is null only for an entry without a phrase (default-built, moved
+// from, or one whose phrase copy could not be allocated). `context` holds
+// at most 32 characters and its last element is always NUL.
+class IndexEntry {
+ public:
+  static constexpr std::size_t kContextLength = 32;
+
+  IndexEntry() noexcept;
+  // Copies the phrase and the first 32 characters of the name. If the copy
+  // cannot be allocated, `text` stays null while `context` is filled.
+  IndexEntry(std::string_view phrase, std::string_view contextName) noexcept;
+  IndexEntry(const IndexEntry& other) noexcept;
+  IndexEntry& operator=(const IndexEntry& other) noexcept;
+  // Moves never copy the phrase; the source is left without one.
+  IndexEntry(IndexEntry&& other) noexcept;
+  IndexEntry& operator=(IndexEntry&& other) noexcept;
+  ~IndexEntry() = default;
+
+  std::unique_ptr<char[]> text;
+  char context[kContextLength + 1];
+};
+
+// Byte-value order of the phrases (unsigned bytes, no case folding); an
+// entry without a phrase sorts before every entry with one.
+int comparePhrases(const IndexEntry& a, const IndexEntry& b) noexcept;
+inline bool sortsBefore(const IndexEntry& a, const IndexEntry& b) noexcept {
+  return comparePhrases(a, b) < 0;
+}
+
+}  // namespace bruntel

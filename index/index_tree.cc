@@ -1,0 +1,158 @@
+#include "index/index_tree.h"
+
+#include <new>
+#include <utility>
+
+namespace bruntel {
+namespace {
+
+constexpr int kMaxEntries = IndexNode::kMaxEntries;
+constexpr int kKeep = 3;  // entries each half keeps when a full node splits
+// A tree of 3-entry nodes this deep would hold more entries than memory.
+constexpr int kMaxHeight = 48;
+
+struct NodeSearch {
+  bool present;
+  int position;
+};
+
+// Binary search in one node; the position is the number of entries that
+// sort before the key, or the slot of the equal entry.
+NodeSearch searchNode(const IndexNode& node, const IndexEntry& key) {
+  int low = 0;
+  int high = node.count - 1;
+  while (high >= low) {
+    int mid = (low + high) / 2;
+    int order = comparePhrases(key, node.entries[mid]);
+    if (order < 0) {
+      high = mid - 1;
+    } else if (order > 0) {
+      low = mid + 1;
+    } else {
+      return {true, mid};
+    }
+  }
+  return {false, low};
+}
+
+void adopt(IndexNode& node, std::unique_ptr<IndexNode>& child, std::unique_ptr<IndexNode> link) {
+  child = std::move(link);
+  if (child) child->parent = &node;
+}
+
+// Puts `carry` at `pos` of a node that has room, with `right` behind it.
+void insertIntoNode(IndexNode& node, int pos, IndexEntry& carry,
+                    std::unique_ptr<IndexNode> right) {
+  for (int i = node.count; i > pos; --i) {
+    node.entries[i] = std::move(node.entries[i - 1]);
+    node.children[i + 1] = std::move(node.children[i]);
+  }
+  node.entries[pos] = std::move(carry);
+  adopt(node, node.children[pos + 1], std::move(right));
+  ++node.count;
+}
+
+// Splits a full node that must take `carry` at `pos` with `right` behind
+// it, into itself and `fresh`. Afterwards `carry` is the median, to be
+// placed in the parent, and the returned link is `fresh`.
+std::unique_ptr<IndexNode> splitNode(IndexNode& node, int pos, IndexEntry& carry,
+                                     std::unique_ptr<IndexNode> right,
+                                     std::unique_ptr<IndexNode> fresh) {
+  IndexEntry entries[kMaxEntries + 1];
+  std::unique_ptr<IndexNode> links[kMaxEntries + 2];
+  for (int i = 0, from = 0; i <= kMaxEntries; ++i) {
+    entries[i] = (i == pos) ? std::move(carry) : std::move(node.entries[from++]);
+  }
+  for (int i = 0, from = 0; i <= kMaxEntries + 1; ++i) {
+    links[i] = (i == pos + 1) ? std::move(right) : std::move(node.children[from++]);
+  }
+  for (int i = 0; i < kKeep; ++i) node.entries[i] = std::move(entries[i]);
+  for (int i = 0; i <= kKeep; ++i) adopt(node, node.children[i], std::move(links[i]));
+  node.count = kKeep;
+  for (int i = 0; i < kKeep; ++i) fresh->entries[i] = std::move(entries[kKeep + 1 + i]);
+  for (int i = 0; i <= kKeep; ++i) {
+    adopt(*fresh, fresh->children[i], std::move(links[kKeep + 1 + i]));
+  }
+  fresh->count = kKeep;
+  carry = std::move(entries[kKeep]);
+  return fresh;
+}
+
+}  // namespace
+
+IndexTree::~IndexTree() = default;
+
+IndexTree::FindResult IndexTree::findEntry(const IndexEntry& key) const {
+  FindResult result;
+  IndexNode* node = root.get();
+  while (node != nullptr) {
+    NodeSearch search = searchNode(*node, key);
+    result.node = node;
+    result.position = search.position;
+    if (search.present) {
+      result.present = true;
+      return result;
+    }
+    node = node->children[search.position].get();
+  }
+  return result;
+}
+
+bool IndexTree::insertEntry(const IndexEntry& key) {
+  FindResult where = findEntry(key);
+  if (where.present) return false;
+  IndexEntry carry(key);
+  if (key.text && !carry.text) throw std::bad_alloc();
+  return insertOwned(carry, where);
+}
+
+bool IndexTree::insertEntry(IndexEntry&& key) {
+  FindResult where = findEntry(key);
+  if (where.present) return false;
+  return insertOwned(key, where);
+}
+
+bool IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
+  // Allocate every node the insertion needs before touching the tree, so
+  // that running out of memory leaves it as it was: one per full node on
+  // the way up, and a new root if the splits reach the top.
+  std::unique_ptr<IndexNode> spare[kMaxHeight + 1];
+  int needed = 0;
+  IndexNode* node = where.node;
+  while (node != nullptr && node->count == kMaxEntries) {
+    ++needed;
+    node = node->parent;
+  }
+  if (node == nullptr) ++needed;
+  for (int i = 0; i < needed; ++i) {
+    spare[i].reset(new (std::nothrow) IndexNode);
+    if (!spare[i]) throw std::bad_alloc();
+  }
+
+  int used = 0;
+  std::unique_ptr<IndexNode> right;
+  node = where.node;
+  int pos = where.position;
+  while (node != nullptr) {
+    if (node->count < kMaxEntries) {
+      insertIntoNode(*node, pos, carry, std::move(right));
+      return true;
+    }
+    right = splitNode(*node, pos, carry, std::move(right), std::move(spare[used++]));
+    node = node->parent;
+    if (node != nullptr) pos = searchNode(*node, carry).position;
+  }
+  std::unique_ptr<IndexNode> newRoot = std::move(spare[used]);
+  newRoot->count = 1;
+  newRoot->entries[0] = std::move(carry);
+  adopt(*newRoot, newRoot->children[0], std::move(root));
+  adopt(*newRoot, newRoot->children[1], std::move(right));
+  root = std::move(newRoot);
+  return true;
+}
+
+void IndexTree::forEachEntry(Visitor visitor, void* data) const {
+  forEach([visitor, data](const IndexEntry& entry) { visitor(entry, data); });
+}
+
+}  // namespace bruntel

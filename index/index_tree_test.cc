@@ -1,0 +1,214 @@
+#include "index/index_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/alloc_fail.h"
+
+namespace bruntel {
+namespace {
+
+std::vector<std::string> phrasesOf(const IndexTree& tree) {
+  std::vector<std::string> phrases;
+  tree.forEachEntry(
+      [](const IndexEntry& entry, void* data) {
+        static_cast<std::vector<std::string>*>(data)->push_back(entry.text.get());
+      },
+      &phrases);
+  return phrases;
+}
+
+// Walks the tree and checks every structural rule; returns the leaf depth.
+int checkNode(const IndexNode& node, const IndexNode* parent, const IndexEntry* low,
+              const IndexEntry* high, int depth, int& leafDepth) {
+  EXPECT_EQ(node.parent, parent);
+  EXPECT_LE(node.count, 6);
+  EXPECT_GE(node.count, parent == nullptr ? 1 : 3);
+  for (int i = 0; i < node.count; ++i) {
+    if (i > 0) {
+      EXPECT_TRUE(sortsBefore(node.entries[i - 1], node.entries[i]));
+    }
+    if (low) {
+      EXPECT_TRUE(sortsBefore(*low, node.entries[i]));
+    }
+    if (high) {
+      EXPECT_TRUE(sortsBefore(node.entries[i], *high));
+    }
+  }
+  if (node.isLeaf()) {
+    for (const auto& child : node.children) EXPECT_EQ(child, nullptr);
+    if (leafDepth < 0) leafDepth = depth;
+    EXPECT_EQ(depth, leafDepth);
+    return leafDepth;
+  }
+  for (int i = 0; i <= node.count; ++i) {
+    EXPECT_NE(node.children[i], nullptr);
+    if (!node.children[i]) continue;
+    checkNode(*node.children[i], &node, i > 0 ? &node.entries[i - 1] : low,
+              i < node.count ? &node.entries[i] : high, depth + 1, leafDepth);
+  }
+  for (int i = node.count + 1; i <= 6; ++i) EXPECT_EQ(node.children[i], nullptr);
+  return leafDepth;
+}
+
+void checkTree(const IndexTree& tree) {
+  int leafDepth = -1;
+  if (tree.rootNode()) checkNode(*tree.rootNode(), nullptr, nullptr, nullptr, 0, leafDepth);
+}
+
+std::vector<std::string> numbered(int count) {
+  std::vector<std::string> phrases;
+  for (int i = 0; i < count; ++i) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "phrase %05d", i);
+    phrases.emplace_back(buffer);
+  }
+  return phrases;
+}
+
+TEST(IndexTreeTest, FirstInsertCreatesRootLeaf) {
+  IndexTree tree;
+  EXPECT_FALSE(tree.findEntry(IndexEntry("x", "")).present);
+  EXPECT_EQ(tree.findEntry(IndexEntry("x", "")).node, nullptr);
+  ASSERT_TRUE(tree.insertEntry(IndexEntry("only", "C")));
+  ASSERT_NE(tree.rootNode(), nullptr);
+  EXPECT_EQ(tree.rootNode()->count, 1);
+  EXPECT_TRUE(tree.rootNode()->isLeaf());
+  auto found = tree.findEntry(IndexEntry("only", ""));
+  EXPECT_TRUE(found.present);
+  EXPECT_EQ(found.node, tree.rootNode());
+  EXPECT_EQ(found.position, 0);
+}
+
+TEST(IndexTreeTest, SeventhInsertSplitsRoot) {
+  IndexTree tree;
+  for (const char* p : {"g", "c", "e", "a", "f", "b"}) ASSERT_TRUE(tree.insertEntry(IndexEntry(p, p)));
+  EXPECT_EQ(tree.rootNode()->count, 6);
+  EXPECT_TRUE(tree.rootNode()->isLeaf());
+  ASSERT_TRUE(tree.insertEntry(IndexEntry("d", "d")));
+
+  const IndexNode* root = tree.rootNode();
+  ASSERT_EQ(root->count, 1);
+  EXPECT_STREQ(root->entries[0].text.get(), "d");
+  EXPECT_STREQ(root->entries[0].context, "d");
+  ASSERT_NE(root->children[0], nullptr);
+  ASSERT_NE(root->children[1], nullptr);
+  EXPECT_EQ(root->children[0]->count, 3);
+  EXPECT_EQ(root->children[1]->count, 3);
+  EXPECT_STREQ(root->children[0]->entries[2].text.get(), "c");
+  EXPECT_STREQ(root->children[1]->entries[0].text.get(), "e");
+  checkTree(tree);
+}
+
+TEST(IndexTreeTest, AbsentKeyGivesLeafAndSlotWhereItBelongs) {
+  IndexTree tree;
+  for (const char* p : {"b", "d", "f"}) ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "")));
+  struct Row {
+    const char* key;
+    bool present;
+    int position;
+  };
+  const Row rows[] = {{"a", false, 0}, {"b", true, 0}, {"c", false, 1},
+                      {"f", true, 2},  {"g", false, 3}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key);
+    auto found = tree.findEntry(IndexEntry(row.key, ""));
+    EXPECT_EQ(found.present, row.present);
+    EXPECT_EQ(found.position, row.position);
+  }
+}
+
+TEST(IndexTreeTest, DuplicateIsRefusedWhateverTheContextAndTreeUnchanged) {
+  IndexTree tree;
+  std::vector<std::string> phrases = numbered(50);
+  for (const auto& p : phrases) ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "FIRST")));
+  IndexEntry again("phrase 00017", "OTHER");
+  EXPECT_FALSE(tree.insertEntry(again));
+  EXPECT_FALSE(tree.insertEntry(IndexEntry("phrase 00017", "FIRST")));
+  EXPECT_STREQ(again.text.get(), "phrase 00017");  // the caller keeps its key
+  EXPECT_EQ(phrasesOf(tree), phrases);
+  auto found = tree.findEntry(again);
+  ASSERT_TRUE(found.present);
+  EXPECT_STREQ(found.node->entries[found.position].context, "FIRST");
+}
+
+TEST(IndexTreeTest, CaseVariantsAreDistinctPhrases) {
+  IndexTree tree;
+  for (const char* p : {"index", "Index", "INDEX", "apple pie", "apple", "Banana", "42nd"}) {
+    ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "")));
+  }
+  EXPECT_EQ(phrasesOf(tree), (std::vector<std::string>{"42nd", "Banana", "INDEX", "Index",
+                                                       "apple", "apple pie", "index"}));
+}
+
+TEST(IndexTreeTest, KeepsEveryInvariantAfterEachInsertionInAnyOrder) {
+  const std::vector<std::string> sorted = numbered(3000);
+  std::vector<std::string> descending(sorted.rbegin(), sorted.rend());
+  std::vector<std::string> shuffled = sorted;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(20261222));
+
+  const std::vector<std::string>* orders[] = {&sorted, &descending, &shuffled};
+  for (const std::vector<std::string>* order : orders) {
+    IndexTree tree;
+    std::set<std::string> model;
+    for (std::size_t i = 0; i < order->size(); ++i) {
+      const std::string& phrase = (*order)[i];
+      ASSERT_TRUE(tree.insertEntry(IndexEntry(phrase, "C")));
+      model.insert(phrase);
+      // A full walk after each insertion of the first few hundred, then
+      // every so often, keeps the test quick while covering every shape.
+      if (i < 300 || i % 97 == 0) {
+        checkTree(tree);
+        if (::testing::Test::HasFailure()) return;
+      }
+      // Re-inserting any earlier phrase must be refused.
+      ASSERT_FALSE(tree.insertEntry(IndexEntry((*order)[i / 2], "D")));
+    }
+    checkTree(tree);
+    EXPECT_EQ(phrasesOf(tree), std::vector<std::string>(model.begin(), model.end()));
+  }
+}
+
+TEST(IndexTreeTest, RunningOutOfMemoryLeavesTheTreeAsItWas) {
+  // Fill until the next insertion must split a leaf, its parent and the
+  // root, then fail each allocation that insertion makes in turn.
+  std::vector<std::string> phrases = numbered(400);
+  IndexTree tree;
+  for (const auto& p : phrases) ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "C")));
+  const std::vector<std::string> before = phrasesOf(tree);
+  bool added = false;
+  bool threw = false;
+  std::size_t liveBefore = 0;
+  std::size_t liveAfter = 0;
+  const IndexEntry key("phrase 00399x", "C");
+  std::size_t injected = testing::sweepAllocationFailures(
+      [&] {
+        threw = false;
+        liveBefore = testing::liveAllocations();
+        try {
+          added = tree.insertEntry(key);
+        } catch (const std::bad_alloc&) {
+          threw = true;
+        }
+        liveAfter = testing::liveAllocations();
+      },
+      [&](bool triggered) {
+        EXPECT_EQ(threw, triggered);
+        if (triggered) {
+          EXPECT_EQ(phrasesOf(tree), before);
+          EXPECT_EQ(liveAfter, liveBefore);
+          checkTree(tree);
+        }
+      });
+  EXPECT_GE(injected, 1u);
+  EXPECT_TRUE(added);
+  checkTree(tree);
+}
+
+}  // namespace
+}  // namespace bruntel

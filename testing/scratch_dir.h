@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace bruntel::testing {
+
+// A fresh temporary directory, removed with everything in it when the
+// object goes. With `enter`, it is the working directory meanwhile.
+class ScratchDir {
+ public:
+  explicit ScratchDir(bool enter = false);
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir();
+
+  const std::string& path() const { return root; }
+  // Writes `contents` to `relative` (parents created) and returns its path.
+  std::string write(const std::string& relative, const std::string& contents) const;
+  std::string read(const std::string& relative) const;
+  bool exists(const std::string& relative) const;
+  void makeDirectory(const std::string& relative) const;
+  void makeFifo(const std::string& relative) const;
+  void makeSymlink(const std::string& target, const std::string& relative) const;
+
+ private:
+  std::string root;
+  std::string previous;
+};
+
+}  // namespace bruntel::testing
