@@ -1,1 +1,151 @@
+#include "builder/scanner.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/memory_stream.h"
+#include "host/text_file.h"
+#include "index/index_entry.h"
+#include "index/index_tree.h"
+#include "testing/alloc_fail.h"
+
+namespace bruntel {
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries entriesOf(const IndexTree& tree) {
+  Entries entries;
+  tree.forEach([&](const IndexEntry& e) { entries.emplace_back(e.text.get(), e.context); });
+  return entries;
+}
+
+ScanOutcome scan(const std::string& source, IndexTree& tree, std::size_t pieceSize = 1 << 20) {
+  TextReader reader(std::make_unique<MemorySource>(source, pieceSize));
+  IndexEntry working;
+  return scanSource(reader, tree, working);
+}
+
+TEST(ScannerTest, ReadsIndexLinesOfContextBlocks) {
+  struct Row {
+    const char* name;
+    std::string source;
+    Entries entries;
+  };
+  const std::string name40(40, 'n');
+  const std::string longPhrase(300, 'p');
+  const Row rows[] = {
+      {"no blocks", "plain text\n;INDEX outside\n", {}},
+      {"block without index lines", ";CONTEXT a\nbody\n;ENDCONTEXT\n", {}},
+      {"keyword case ignored",
+       ";context one\n;index lower\n;Index Mixed\n;INDEX upper\n;endcontext\n",
+       {{"Mixed", "one"}, {"lower", "one"}, {"upper", "one"}}},
+      {"longer keywords count", ";CONTEXTUAL x\n;INDEXES x\n;ENDCONTEXTS\n;INDEX after\n",
+       {{"ES x", "UAL"}}},
+      {"name of letters, digits and underscores",
+       ";CONTEXT   help_topic2 = 17\n;INDEX a\n", {{"a", "help_topic2"}}},
+      {"bare context gives the empty name", ";CONTEXT\n;INDEX a\n", {{"a", ""}}},
+      {"name cut to 32", ";CONTEXT " + name40 + "\n;INDEX a\n", {{"a", name40.substr(0, 32)}}},
+      {"leading blank makes an ordinary line", ";CONTEXT c\n ;INDEX no\n\t;INDEX no2\n", {}},
+      {"index line outside any block",
+       ";INDEX before\n;CONTEXT c\n;ENDCONTEXT\n;INDEX after\n", {}},
+      {"second context inside a block is ignored",
+       ";CONTEXT first\n;CONTEXT second\n;INDEX a\n;ENDCONTEXT\n;CONTEXT third\n;INDEX b\n",
+       {{"a", "first"}, {"b", "third"}}},
+      {"white space after the keyword is skipped, trailing kept",
+       ";CONTEXT c\n;INDEX \t\v\f  spaced out  \n", {{"spaced out  ", "c"}}},
+      {"empty phrase", ";CONTEXT c\n;INDEX\n", {{"", "c"}}},
+      {"nul ends the line", std::string(";CONTEXT c\n;INDEX ab\0cd\n;IN\0DEX x\n", 30),
+       {{"ab", "c"}}},
+      {"cr in odd places", "\r;CONTEXT c\r\r\n;IN\rDEX odd\r\n;INDEX two\r\r\n",
+       {{"odd", "c"}, {"two", "c"}}},
+      {"ctrl-z ends the source", ";CONTEXT c\n;INDEX a\n\x1a;INDEX b\n", {{"a", "c"}}},
+      {"last line without line feed", ";CONTEXT c\n;INDEX last", {{"last", "c"}}},
+      {"block left open at the end", ";CONTEXT open\n;INDEX a", {{"a", "open"}}},
+      {"line of 255 then lf, then an index line",
+       ";CONTEXT c\n" + std::string(255, 'x') + "\n;INDEX next\n", {{"next", "c"}}},
+      {"long line is read in pieces of 255",
+       ";CONTEXT c\n;INDEX " + longPhrase + "\n",
+       {{longPhrase.substr(0, 248), "c"}}},
+      {"a piece of a long line can be an index line",
+       ";CONTEXT c\n" + std::string(255, 'x') + ";INDEX piece\n", {{"piece", "c"}}},
+      {"phrase of 249 characters is whole",
+       ";CONTEXT c\n;INDEX" + std::string(249, 'q') + "\n", {{std::string(249, 'q'), "c"}}},
+  };
+  for (const Row& row : rows) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(row.name);
+      IndexTree tree;
+      ScanOutcome outcome = scan(row.source, tree, piece);
+      EXPECT_EQ(outcome.result, ScanResult::done);
+      EXPECT_EQ(entriesOf(tree), row.entries);
+    }
+  }
+}
+
+TEST(ScannerTest, RefusesTheSecondOfTwoEqualPhrasesAndStopsThere) {
+  struct Row {
+    const char* name;
+    std::string source;
+    std::string refused;
+    Entries kept;
+  };
+  const Row rows[] = {
+      {"same block", ";CONTEXT a\n;INDEX twice\n;INDEX twice\n;INDEX never\n", "twice",
+       {{"twice", "a"}}},
+      {"other block and name", ";CONTEXT a\n;INDEX x\n;ENDCONTEXT\n;CONTEXT b\n;INDEX x\n", "x",
+       {{"x", "a"}}},
+      {"empty phrase twice", ";CONTEXT a\n;INDEX\n;INDEX   \n", "", {{"", "a"}}},
+      {"trailing blanks are part of the phrase", ";CONTEXT a\n;INDEX p \n;INDEX p\n;INDEX p \n",
+       "p ", {{"p", "a"}, {"p ", "a"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    IndexTree tree;
+    ScanOutcome outcome = scan(row.source, tree);
+    EXPECT_EQ(outcome.result, ScanResult::refused);
+    EXPECT_EQ(outcome.refusedPhrase, row.refused);
+    EXPECT_EQ(entriesOf(tree), row.kept);
+  }
+}
+
+TEST(ScannerTest, CaseVariantsAcrossSourcesAreKeptAndRepeatsRefused) {
+  IndexTree tree;
+  EXPECT_EQ(scan(";CONTEXT a\n;INDEX Index\n", tree).result, ScanResult::done);
+  EXPECT_EQ(scan(";CONTEXT b\n;INDEX index\n", tree).result, ScanResult::done);
+  ScanOutcome third = scan(";CONTEXT c\n;INDEX Index\n", tree);
+  EXPECT_EQ(third.result, ScanResult::refused);
+  EXPECT_EQ(third.refusedPhrase, "Index");
+  EXPECT_EQ(entriesOf(tree), (Entries{{"Index", "a"}, {"index", "b"}}));
+}
+
+TEST(ScannerTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
+  std::string source = ";CONTEXT c\n";
+  for (int i = 0; i < 40; ++i) source += ";INDEX phrase " + std::to_string(i) + "\n";
+  bool threw = false;
+  std::size_t liveBefore = 0;
+  std::size_t liveAfter = 0;
+  std::size_t injected = testing::sweepAllocationFailures(
+      [&] {
+        liveBefore = testing::liveAllocations();
+        threw = false;
+        try {
+          IndexTree tree;
+          (void)scan(source, tree);
+        } catch (const std::bad_alloc&) {
+          threw = true;
+        }
+        liveAfter = testing::liveAllocations();
+      },
+      [&](bool triggered) {
+        EXPECT_EQ(threw, triggered);
+        EXPECT_EQ(liveAfter, liveBefore);
+      });
+  EXPECT_GT(injected, 40u);
+}
+
+}  // namespace
+}  // namespace bruntel

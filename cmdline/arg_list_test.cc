@@ -1,1 +1,104 @@
+#include "cmdline/arg_list.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/fake_host.h"
+
+namespace bruntel {
+namespace {
+
+std::vector<std::string> itemsOf(const StringList& list) {
+  std::vector<std::string> items;
+  for (std::size_t i = 0; i < list.count(); ++i) items.emplace_back(list.item(static_cast<std::ptrdiff_t>(i)));
+  return items;
+}
+
+std::vector<std::string> argsFor(std::vector<const char*> argv, FakeHost& host) {
+  argv.insert(argv.begin(), "bruntel");
+  ArgList args(static_cast<int>(argv.size()), argv.data(), host);
+  return itemsOf(args);
+}
+
+using Items = std::vector<std::string>;
+
+TEST(ArgListTest, SplitsArgumentsAtCommasAndTrimsWhiteSpace) {
+  struct Row {
+    std::vector<const char*> argv;
+    Items items;
+  };
+  const Row rows[] = {
+      {{}, {}},
+      {{"12", "a.txt"}, {"12", "a.txt"}},
+      {{"a.txt,b.txt"}, {"a.txt", ",", "b.txt"}},
+      {{",,"}, {",", ","}},
+      {{"  first.txt ,  second.txt  "}, {"first.txt", ",", "second.txt"}},
+      {{"one two"}, {"one two"}},
+      {{"\t"}, {}},
+      {{""}, {}},
+      {{"a@b", "x,"}, {"a@b", "x", ","}},
+  };
+  FakeHost host;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.argv));
+    EXPECT_EQ(argsFor(row.argv, host), row.items);
+  }
+}
+
+TEST(ArgListTest, SplitterLeavesTheTextUnchanged) {
+  const std::string text = " a , b ";
+  const std::string before = text;
+  StringList list;
+  splitArguments(text, list);
+  EXPECT_EQ(text, before);
+  EXPECT_EQ(itemsOf(list), (Items{"a", ",", "b"}));
+}
+
+TEST(ArgListTest, ReadsResponseFilesInSeventyNineCharacterPieces) {
+  struct Row {
+    const char* name;
+    std::string contents;
+    Items items;
+  };
+  const std::string hundred(100, 'h');
+  const Row rows[] = {
+      {"blanks and comma", "  first.txt ,  second.txt  \n", {"first.txt", ",", "second.txt"}},
+      {"inner blank kept", "one two\n", {"one two"}},
+      {"100 characters in two pieces", hundred + "\n", {hundred.substr(0, 79), hundred.substr(79)}},
+      {"empty file", "", {}},
+      {"only blank lines", "\n  \n\t\n", {}},
+      {"no nesting", "@more.rsp\n", {"@more.rsp"}},
+      {"crlf and ctrl-z", "a.hlp\r\nb.hlp\r\n\x1a" "c.hlp\r\n", {"a.hlp", "b.hlp"}},
+      {"last line without lf", "x\ny", {"x", "y"}},
+      {"token straddling a piece boundary", std::string(78, ' ') + "ab\n", {"a", "b"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeHost host;
+    host.addFile("C:\\list.rsp", row.contents);
+    host.addFile("C:\\more.rsp", "never\n");
+    EXPECT_EQ(argsFor({"100", "@list.rsp", "tail"}, host),
+              [&] {
+                Items expected{"100"};
+                expected.insert(expected.end(), row.items.begin(), row.items.end());
+                expected.push_back("tail");
+                return expected;
+              }());
+  }
+}
+
+TEST(ArgListTest, ResponseFileNameIsTheWholeRestOfTheArgument) {
+  FakeHost host;
+  host.addFile("C:\\list,x", "from-comma-file\n");
+  host.addHostFile("exact/Path.rsp", "by-host-path\n");
+  host.addFile("C:\\exact\\path.rsp", "by-dos-path\n");
+  EXPECT_EQ(argsFor({"@list,x"}, host), (Items{"from-comma-file"}));
+  EXPECT_EQ(argsFor({"@exact/Path.rsp"}, host), (Items{"by-host-path"}));
+  EXPECT_EQ(argsFor({"@exact/path.rsp"}, host), (Items{"by-dos-path"}));
+  EXPECT_EQ(argsFor({"@", "@missing.rsp", "1"}, host), (Items{"1"}));
+}
+
+}  // namespace
+}  // namespace bruntel

@@ -1,1 +1,163 @@
+#include "host/text_file.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/memory_stream.h"
+
+namespace bruntel {
+namespace {
+
+struct Read {
+  std::vector<std::string> lines;
+  std::vector<bool> goodAfter;
+};
+
+Read readAll(const std::string& bytes, std::size_t maxChars, std::size_t pieceSize) {
+  TextReader reader(std::make_unique<MemorySource>(bytes, pieceSize));
+  Read read;
+  while (reader.good()) {
+    read.lines.emplace_back(reader.readLine(maxChars));
+    read.goodAfter.push_back(reader.good());
+  }
+  return read;
+}
+
+TEST(TextReaderTest, FollowsDosTextRulesWhereverBlocksEnd) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::size_t maxChars;
+    std::vector<std::string> lines;
+  };
+  const std::string longLine(300, 'x');
+  const Row rows[] = {
+      {"lf and crlf", "a\r\nb\nc", 255, {"a", "b", "c"}},
+      {"trailing line feed gives a last empty line", "a\n", 255, {"a", ""}},
+      {"empty file", "", 255, {""}},
+      {"carriage returns anywhere are dropped", "\ra\rb\r\r\n\r", 255, {"ab", ""}},
+      {"ctrl-z ends the file", "one\ntw\x1ao\nthree\n", 255, {"one", "tw"}},
+      {"ctrl-z at the start of a line", "one\n\x1a", 255, {"one", ""}},
+      {"nul bytes are kept", std::string("a\0b\n", 4), 255, {std::string("a\0b", 3), ""}},
+      {"long line in pieces", longLine + "\n", 255,
+       {std::string(255, 'x'), std::string(45, 'x'), ""}},
+      {"line of exactly max then lf gives an empty line", std::string(5, 'y') + "\nz", 5,
+       {"yyyyy", "", "z"}},
+      {"carriage return does not count towards max", "abcd\r\ne", 4, {"abcd", "", "e"}},
+      {"cr inside a full piece", "ab\rcd\nx", 4, {"abcd", "", "x"}},
+      {"79-character pieces", std::string(100, 'r'), 79,
+       {std::string(79, 'r'), std::string(21, 'r')}},
+  };
+  for (const Row& row : rows) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
+                              std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(row.name) + ", pieces of " + std::to_string(piece));
+      Read read = readAll(row.bytes, row.maxChars, piece);
+      EXPECT_EQ(read.lines, row.lines);
+      // Only the last read leaves the good state.
+      for (std::size_t i = 0; i + 1 < read.goodAfter.size(); ++i) EXPECT_TRUE(read.goodAfter[i]);
+    }
+  }
+}
+
+TEST(TextReaderTest, StaysAtTheEndAfterItAndReportsReadErrors) {
+  class FailingSource : public ByteSource {
+   public:
+    long read(char* buffer, std::size_t) override {
+      if (calls++ > 0) return -1;
+      buffer[0] = 'a';
+      buffer[1] = '\n';
+      return 2;
+    }
+    int calls = 0;
+  };
+  TextReader reader(std::make_unique<FailingSource>());
+  EXPECT_EQ(reader.readLine(255), "a");
+  EXPECT_TRUE(reader.good());
+  EXPECT_EQ(reader.readLine(255), "");
+  EXPECT_FALSE(reader.good());
+  EXPECT_TRUE(reader.failed());
+  EXPECT_EQ(reader.readLine(255), "");
+
+  TextReader clean(std::make_unique<MemorySource>("x"));
+  (void)clean.readLine(255);
+  EXPECT_FALSE(clean.good());
+  EXPECT_FALSE(clean.failed());
+}
+
+// A sink that fails its n-th write, or its close.
+class FailingSink : public ByteSink {
+ public:
+  FailingSink(std::string& out, int failingWrite, bool closeFails)
+      : out(out), failingWrite(failingWrite), closeFails(closeFails) {}
+  bool write(const char* data, std::size_t size) override {
+    if (++writes == failingWrite) return false;
+    out.append(data, size);
+    return true;
+  }
+  bool close() override { return !closeFails; }
+
+ private:
+  std::string& out;
+  int failingWrite;
+  bool closeFails;
+  int writes = 0;
+};
+
+TEST(TextWriterTest, EndsEveryLineInCrLf) {
+  std::string out;
+  TextWriter writer(std::make_unique<MemorySink>(out));
+  writer.writeLine("first");
+  writer.write('x');
+  writer.write("y");
+  writer.endLine();
+  writer.endLine();
+  EXPECT_TRUE(writer.finish());
+  EXPECT_EQ(out, "first\r\nxy\r\n\r\n");
+}
+
+TEST(TextWriterTest, GathersLargeOutputAndKeepsItWhole) {
+  std::string out;
+  std::string expected;
+  TextWriter writer(std::make_unique<MemorySink>(out));
+  const std::string big(1 << 20, 'b');
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = "line " + std::to_string(i);
+    writer.writeLine(line);
+    expected += line + "\r\n";
+    if (i == 10000) {
+      writer.writeLine(big);
+      expected += big + "\r\n";
+    }
+  }
+  EXPECT_TRUE(writer.finish());
+  EXPECT_EQ(out, expected);
+}
+
+TEST(TextWriterTest, ReportsAFailedWriteOrClose) {
+  struct Row {
+    const char* name;
+    int failingWrite;
+    bool closeFails;
+    bool ok;
+  };
+  const Row rows[] = {
+      {"all good", 0, false, true},
+      {"first write", 1, false, false},
+      {"a middle write", 3, false, false},
+      {"close", 0, true, false},
+  };
+  const std::string line(100 * 1024, 'z');
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string out;
+    TextWriter writer(std::make_unique<FailingSink>(out, row.failingWrite, row.closeFails));
+    for (int i = 0; i < 8; ++i) writer.writeLine(line);
+    EXPECT_EQ(writer.finish(), row.ok);
+  }
+}
+
+}  // namespace
+}  // namespace bruntel
