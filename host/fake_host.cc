@@ -10,6 +10,25 @@
 
 namespace bruntel {
 
+namespace {
+
+class FailingSink : public MemorySink {
+ public:
+  FailingSink(std::string& out, int failingWrite, bool closeFails)
+      : MemorySink(out), failingWrite(failingWrite), closeFails(closeFails) {}
+  bool write(const char* data, std::size_t size) override {
+    return ++writes != failingWrite && MemorySink::write(data, size);
+  }
+  bool close() override { return !closeFails; }
+
+ private:
+  int failingWrite;
+  bool closeFails;
+  int writes = 0;
+};
+
+}  // namespace
+
 FakeHost::FakeHost() { directories['C'] = ""; }
 
 void FakeHost::setCurrentDirectory(char drive, std::string directory) {
@@ -104,7 +123,7 @@ std::unique_ptr<ByteSink> FakeHost::createFile(const std::string& name) {
   if (createFails) return nullptr;
   std::string& out = created[name];
   out.clear();
-  return std::make_unique<MemorySink>(out);
+  return std::make_unique<FailingSink>(out, failingWrite, closeFails);
 }
 
 void FakeHost::removeFile(const std::string& name) { created.erase(name); }

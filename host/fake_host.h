@@ -23,6 +23,9 @@ class FakeHost : public Host {
   void addHostFile(const std::string& hostPath, std::string contents);
   // Makes createFile fail.
   void failCreate() { createFails = true; }
+  // Makes the created file's n-th write (from 1) fail, or its close.
+  void failWrite(int n) { failingWrite = n; }
+  void failClose() { closeFails = true; }
 
   // What createFile wrote, by name; removed files are gone.
   std::map<std::string, std::string> created;
@@ -52,6 +55,8 @@ class FakeHost : public Host {
   std::map<std::string, File> files;  // by upper-cased full key
   std::map<std::string, std::string> hostFiles;
   bool createFails = false;
+  int failingWrite = 0;
+  bool closeFails = false;
 };
 
 }  // namespace bruntel

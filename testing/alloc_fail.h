@@ -18,12 +18,13 @@ std::size_t allocationsSinceArmed();
 std::size_t liveAllocations();
 
 // Runs `operation` with the 1st, 2nd, 3rd, ... allocation failing until it
-// completes without reaching the failure. `check` sees each run's outcome:
-// whether the failure was reached. Returns the number of runs in which a
-// failure was injected.
-template <typename Operation, typename Check>
-std::size_t sweepAllocationFailures(Operation operation, Check check) {
+// completes without reaching the failure; `prepare` runs before each try
+// with every allocation allowed. `check` sees whether the failure was
+// reached. Returns the number of runs in which a failure was injected.
+template <typename Prepare, typename Operation, typename Check>
+std::size_t sweepAllocationFailures(Prepare prepare, Operation operation, Check check) {
   for (std::size_t n = 1;; ++n) {
+    prepare();
     failAllocation(n);
     operation();
     bool triggered = allocationFailureTriggered();
@@ -31,6 +32,11 @@ std::size_t sweepAllocationFailures(Operation operation, Check check) {
     check(triggered);
     if (!triggered) return n - 1;
   }
+}
+
+template <typename Operation, typename Check>
+std::size_t sweepAllocationFailures(Operation operation, Check check) {
+  return sweepAllocationFailures([] {}, operation, check);
 }
 
 }  // namespace bruntel::testing
