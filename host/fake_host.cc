@@ -121,9 +121,16 @@ std::unique_ptr<ByteSource> FakeHost::openHostPath(const std::string& hostPath) 
 
 std::unique_ptr<ByteSink> FakeHost::createFile(const std::string& name) {
   if (createFails) return nullptr;
-  std::string& out = created[name];
-  out.clear();
-  return std::make_unique<FailingSink>(out, failingWrite, closeFails);
+  // Like the real host: a file is only there once nothing more can fail.
+  auto file = created.try_emplace(name).first;
+  try {
+    auto sink = std::make_unique<FailingSink>(file->second, failingWrite, closeFails);
+    file->second.clear();
+    return sink;
+  } catch (...) {
+    created.erase(file);
+    throw;
+  }
 }
 
 void FakeHost::removeFile(const std::string& name) { created.erase(name); }

@@ -57,6 +57,8 @@ class FdSink : public ByteSink {
     return true;
   }
 
+  void adopt(int descriptor) { fd = descriptor; }
+
   bool close() override {
     if (!owned || fd < 0) return true;
     int result = ::close(fd);
@@ -357,13 +359,17 @@ std::vector<std::string> PosixHost::findFiles(const std::string& dosPattern) {
 }
 
 std::unique_ptr<ByteSink> PosixHost::createFile(const std::string& name) {
+  // Allocated first: once the file is created or truncated nothing may
+  // fail, or an earlier INDEX.TXT would be lost without a word.
+  auto sink = std::make_unique<FdSink>(-1, true);
   // O_NONBLOCK only for the open, so a FIFO without a reader fails at once.
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
                   0666);
   if (fd < 0) return nullptr;
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return std::make_unique<FdSink>(fd, true);
+  sink->adopt(fd);
+  return sink;
 }
 
 void PosixHost::removeFile(const std::string& name) { (void)::unlink(name.c_str()); }

@@ -1,1 +1,171 @@
+// Runs the built tool as a user would, each case in a fresh directory that
+// is its working directory.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testing/run_process.h"
+#include "testing/scratch_dir.h"
+
+namespace bruntel {
+namespace {
+
+using testing::ProcessLimits;
+using testing::ProcessResult;
+using testing::ScratchDir;
+
+ProcessResult runTool(const ScratchDir& dir, std::vector<std::string> args,
+                      const ProcessLimits& limits = {}) {
+  args.insert(args.begin(), BRUNTEL_BINARY);
+  return testing::runProcess(args, dir.path(), limits);
+}
+
+std::string lines(const std::vector<std::string>& all) {
+  std::string text;
+  for (const auto& line : all) text += line + "\r\n";
+  return text;
+}
+
+// The DOS form of a file in `dir`, as the tool prints it.
+std::string dosPath(const ScratchDir& dir, const std::string& name) {
+  std::string path = "C:" + dir.path() + "/" + name;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return path;
+}
+
+const char kAlpha[] = ";CONTEXT alpha\r\n;INDEX apple\r\n;index 42nd\r\n;ENDCONTEXT\r\n";
+const char kBeta[] = "Body text.\r\n;CONTEXT beta = 2\r\n;INDEX Banana\r\n;ENDCONTEXT\r\n";
+const char kEarlier[] = "earlier index\r\n";
+
+TEST(ToolTest, TypicalRunWritesIndexTxtInTheWorkingDirectory) {
+  ScratchDir dir;
+  dir.write("alpha.hlp", kAlpha);
+  dir.write("Beta.HLP", kBeta);
+  dir.write("notes.txt", ";CONTEXT n\r\n;INDEX never\r\n");
+  ProcessResult result = runTool(dir, {"100", "*.HLP"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(dir.read("INDEX.TXT"),
+            lines({";INDEX hcIndex", ";CONTEXT hcIndex = 100", " \x02 42nd \x02", "", " B", "",
+                   " \x02 Banana \x02", "", " A", "", " \x02 apple \x02", "", ";LINK alpha",
+                   ";LINK beta", ";LINK alpha", "", ";ENDCONTEXT"}));
+}
+
+TEST(ToolTest, EveryOutcomeHasItsMessageAndStatus) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::function<std::string(const ScratchDir&)> output;
+    bool written;
+    std::function<void(const ScratchDir&)> setUp = [](const ScratchDir&) {};
+  };
+  auto text = [](std::string s) { return [s](const ScratchDir&) { return s; }; };
+  const std::string usage = "Usage:\r\n BRUNTEL value file [file...]\r\n";
+  const std::string cannotCreate = "Error: unable to create INDEX.TXT\r\n";
+  const Row rows[] = {
+      {"no arguments", {}, 2, text(usage), false},
+      {"one item", {"100"}, 2, text(usage), false},
+      {"file name as item 0", {"alpha.hlp", "beta.hlp"}, 2, text(usage), false},
+      {"empty and blank arguments", {"", " ", "\t"}, 2, text(usage), false},
+      {"comma-separated sources", {"100", "alpha.hlp,beta.hlp"}, 0, text(""), true},
+      {"response file with commas", {"7", "@list.rsp"}, 0, text(""), true,
+       [](const ScratchDir& d) { d.write("list.rsp", " alpha.hlp ,\r\nbeta.hlp\r\n"); }},
+      {"duplicate across two sources", {"1", "alpha.hlp", "again.hlp"}, 4,
+       text("Error: index \"apple\" is duplicate\r\n"), false,
+       [](const ScratchDir& d) { d.write("again.hlp", ";CONTEXT z\r\n;INDEX apple\r\n"); }},
+      {"same source twice", {"1", "beta.hlp", "BETA.HLP"}, 4,
+       text("Error: index \"Banana\" is duplicate\r\n"), false},
+      {"missing source after earlier ones", {"1", "alpha.hlp", "gone.hlp"}, 10,
+       [](const ScratchDir& d) { return "Error: unable to open " + dosPath(d, "GONE.HLP") + ".\r\n"; },
+       false},
+      {"source that is a directory", {"1", "sub.hlp"}, 10,
+       [](const ScratchDir& d) { return "Error: unable to open " + dosPath(d, "SUB.HLP") + ".\r\n"; },
+       false, [](const ScratchDir& d) { d.makeDirectory("sub.hlp"); }},
+      {"source that is a FIFO", {"1", "pipe.hlp"}, 10,
+       [](const ScratchDir& d) { return "Error: unable to open " + dosPath(d, "PIPE.HLP") + ".\r\n"; },
+       false, [](const ScratchDir& d) { d.makeFifo("pipe.hlp"); }},
+      {"another drive", {"1", "D:x.hlp"}, 10, text("Error: unable to open D:\\X.HLP.\r\n"), false},
+      {"wildcard matching nothing", {"1", "*.NONE"}, 0, text(""), true},
+      {"INDEX.TXT cannot be created", {"1", "alpha.hlp"}, 11, text(cannotCreate), false,
+       [](const ScratchDir& d) { d.makeDirectory("INDEX.TXT"); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    dir.write("alpha.hlp", kAlpha);
+    dir.write("beta.hlp", kBeta);
+    row.setUp(dir);
+    const bool indexIsDirectory = row.status == 11;
+    if (!indexIsDirectory) dir.write("INDEX.TXT", kEarlier);
+    ProcessResult result = runTool(dir, row.args);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.output, row.output(dir));
+    if (!indexIsDirectory) {
+      std::string index = dir.read("INDEX.TXT");
+      if (row.written) {
+        EXPECT_EQ(index.rfind(";INDEX hcIndex\r\n", 0), 0u);
+      } else {
+        EXPECT_EQ(index, kEarlier);  // a failed run leaves it untouched
+      }
+    }
+  }
+}
+
+TEST(ToolTest, FailedWriteRemovesThePartialIndex) {
+  std::string big;
+  big += ";CONTEXT big\r\n";
+  for (int i = 0; i < 5000; ++i) big += ";INDEX phrase number " + std::to_string(i) + "\r\n";
+  // The full output's size places the limits: before the first byte, in
+  // the middle and at the very last byte.
+  long size = 0;
+  {
+    ScratchDir dir;
+    dir.write("big.hlp", big);
+    ASSERT_EQ(runTool(dir, {"1", "big.hlp"}).status, 0);
+    size = static_cast<long>(dir.read("INDEX.TXT").size());
+    ASSERT_GT(size, 100000);
+  }
+  struct Row {
+    const char* name;
+    bool toDevFull;
+    long fileSize;
+  };
+  const Row rows[] = {
+      {"disk full", true, -1},
+      {"file size limit before the first write", false, 0},
+      {"file size limit in the middle", false, size / 2},
+      {"file size limit at the last byte", false, size - 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    dir.write("big.hlp", big);
+    if (row.toDevFull) dir.makeSymlink("/dev/full", "INDEX.TXT");
+    ProcessResult result = runTool(dir, {"1", "big.hlp"}, {.fileSize = row.fileSize});
+    EXPECT_EQ(result.status, 11);
+    EXPECT_EQ(result.output, "Error: unable to write INDEX.TXT\r\n");
+    EXPECT_FALSE(dir.exists("INDEX.TXT"));
+  }
+}
+
+TEST(ToolTest, RunningOutOfMemoryEndsWithStatusFour) {
+  if (BRUNTEL_SANITIZED) GTEST_SKIP() << "sanitizers cannot run under an address-space limit";
+  ScratchDir dir;
+  std::string source = ";CONTEXT many\r\n";
+  for (int i = 0; i < 400000; ++i) source += ";INDEX a phrase of some length " + std::to_string(i) + "\r\n";
+  dir.write("many.hlp", source);
+  dir.write("INDEX.TXT", kEarlier);
+  ProcessResult result = runTool(dir, {"1", "many.hlp"}, {.addressSpace = 48L << 20});
+  EXPECT_EQ(result.status, 4);
+  EXPECT_EQ(result.output, "Out of memory.\r\n");
+  EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
+}
+
+}  // namespace
+}  // namespace bruntel
