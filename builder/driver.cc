@@ -54,8 +54,7 @@ class OutputGuard {
   bool kept = false;
 };
 
-int run(int argc, const char* const* argv, Host& host, ByteSink& console) {
-  IndexTree index;
+int run(int argc, const char* const* argv, Host& host, ByteSink& console, IndexTree& index) {
   ArgList args(argc, argv, host);
   if (args.count() < 2 || !isDigit(static_cast<unsigned char>(args.item(0)[0]))) {
     say(console, {"Usage:"});
@@ -108,9 +107,10 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console) {
 
 }  // namespace
 
-int runBruntel(int argc, const char* const* argv, Host& host, ByteSink& console) {
+int runBruntel(int argc, const char* const* argv, Host& host, ByteSink& console,
+               IndexTree& index) {
   try {
-    return run(argc, argv, host, console);
+    return run(argc, argv, host, console, index);
   } catch (const std::bad_alloc&) {
     // Everything the run held has been released by now.
     say(console, {"Out of memory."});

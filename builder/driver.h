@@ -4,6 +4,7 @@ namespace bruntel {
 
 class ByteSink;
 class Host;
+class IndexTree;
 
 // The whole run of "BRUNTEL value file [file...]": reads every source the
 // command line names into one index and writes INDEX.TXT into the working
@@ -11,7 +12,9 @@ class Host;
 // exit status: 0 written, 2 usage, 4 duplicate phrase or out of memory, 10
 // a source that cannot be opened or read, 11 INDEX.TXT that cannot be
 // created or written (it is then removed). A failed run never touches an
-// earlier INDEX.TXT, except a failed write, which removes it.
-int runBruntel(int argc, const char* const* argv, Host& host, ByteSink& console);
+// earlier INDEX.TXT, except a failed write, which removes it. `index` must
+// be empty; it holds the run's phrases afterwards.
+int runBruntel(int argc, const char* const* argv, Host& host, ByteSink& console,
+               IndexTree& index);
 
 }  // namespace bruntel

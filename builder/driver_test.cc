@@ -8,6 +8,7 @@
 
 #include "host/fake_host.h"
 #include "host/memory_stream.h"
+#include "index/index_tree.h"
 #include "testing/alloc_fail.h"
 
 namespace bruntel {
@@ -22,7 +23,8 @@ RunResult runWith(FakeHost& host, std::vector<const char*> argv) {
   argv.insert(argv.begin(), "bruntel");
   RunResult run;
   MemorySink console(run.console);
-  run.status = runBruntel(static_cast<int>(argv.size()), argv.data(), host, console);
+  IndexTree index;
+  run.status = runBruntel(static_cast<int>(argv.size()), argv.data(), host, console, index);
   return run;
 }
 
@@ -152,7 +154,10 @@ TEST(DriverTest, RunningOutOfMemoryAnywhereEndsWithStatusFour) {
         sink.emplace(console);
       },
       [&] {
-        status = runBruntel(5, argv, *host, *sink);
+        {
+          IndexTree index;
+          status = runBruntel(5, argv, *host, *sink, index);
+        }
         written = host->created.count("INDEX.TXT") == 1;
         host.reset();
         sink.reset();

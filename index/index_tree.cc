@@ -19,6 +19,9 @@ struct NodeSearch {
 // Binary search in one node; the position is the number of entries that
 // sort before the key, or the slot of the equal entry.
 NodeSearch searchNode(const IndexNode& node, const IndexEntry& key) {
+  // The phrases lie wherever they were allocated: fetch them all at once
+  // rather than one dependent miss per comparison.
+  for (int i = 0; i < node.count; ++i) __builtin_prefetch(node.entries[i].text.get());
   int low = 0;
   int high = node.count - 1;
   while (high >= low) {

@@ -59,6 +59,9 @@ class IndexTree {
   bool insertOwned(IndexEntry& carry, const FindResult& where);
   template <typename F>
   static void walk(const IndexNode& node, F& f) {
+    // Sorted order visits phrases allocated far apart: ask for a node's
+    // phrases together.
+    for (int i = 0; i < node.count; ++i) __builtin_prefetch(node.entries[i].text.get());
     for (int i = 0; i < node.count; ++i) {
       if (node.children[i]) walk(*node.children[i], f);
       f(node.entries[i]);
