@@ -12,7 +12,6 @@
 #include "host/ascii.h"
 #include "host/host.h"
 #include "host/text_file.h"
-#include "index/index_entry.h"
 #include "index/index_tree.h"
 
 namespace bruntel {
@@ -62,7 +61,6 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console, IndexT
     return kUsage;
   }
 
-  IndexEntry working;
   for (std::size_t i = 1; i < args.count(); ++i) {
     const char* spec = args.item(static_cast<std::ptrdiff_t>(i));
     // Commas only separate specifications.
@@ -76,7 +74,7 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console, IndexT
         return kCannotOpen;
       }
       TextReader reader(std::move(source));
-      ScanOutcome outcome = scanSource(reader, index, working);
+      ScanOutcome outcome = scanSource(reader, index);
       if (outcome.result == ScanResult::refused) {
         say(console, {"Error: index \"", outcome.refusedPhrase, "\" is duplicate"});
         return kDuplicate;

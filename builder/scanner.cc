@@ -40,7 +40,21 @@ std::string_view readLine(TextReader& source) {
 
 }  // namespace
 
-ScanOutcome scanSource(TextReader& source, IndexTree& index, IndexEntry& working) {
+ScanOutcome scanSource(TextReader& source, IndexTree& index) {
+  // Phrases are gathered a few at a time so that the tree can fetch their
+  // paths together; they are still inserted one by one in reading order.
+  constexpr std::size_t kBatch = 32;
+  IndexEntry pending[kBatch];
+  std::size_t pendingCount = 0;
+  auto insertPending = [&]() -> const IndexEntry* {
+    index.prefetchPaths(pending, pendingCount);
+    for (std::size_t i = 0; i < pendingCount; ++i) {
+      if (!index.insertEntry(std::move(pending[i]))) return &pending[i];
+    }
+    pendingCount = 0;
+    return nullptr;
+  };
+
   char contextName[IndexEntry::kContextLength + 1];
   while (source.good()) {
     std::string_view line = readLine(source);
@@ -58,13 +72,17 @@ ScanOutcome scanSource(TextReader& source, IndexTree& index, IndexEntry& working
       if (startsWithKeyword(line, ";ENDCONTEXT")) break;
       if (!startsWithKeyword(line, ";INDEX")) continue;
       std::string_view phrase = line.substr(skipSpace(line, 6));
-      working = IndexEntry(phrase, std::string_view(contextName, length));
-      if (!working.text) throw std::bad_alloc();
-      if (!index.insertEntry(std::move(working))) {
-        return {ScanResult::refused, std::string(phrase)};
+      IndexEntry& entry = pending[pendingCount++];
+      entry = IndexEntry(phrase, std::string_view(contextName, length));
+      if (!entry.text) throw std::bad_alloc();
+      if (pendingCount == kBatch) {
+        if (const IndexEntry* refused = insertPending()) {
+          return {ScanResult::refused, refused->text.get()};
+        }
       }
     }
   }
+  if (const IndexEntry* refused = insertPending()) return {ScanResult::refused, refused->text.get()};
   return {};
 }
 

@@ -4,7 +4,6 @@
 
 namespace bruntel {
 
-class IndexEntry;
 class IndexTree;
 class TextReader;
 
@@ -16,9 +15,9 @@ struct ScanOutcome {
 };
 
 // Reads a help source to its end and inserts every ";INDEX" phrase of each
-// ";CONTEXT" block, with the block's name, into `index`, passing it through
-// `working`. Stops at the first phrase already present, without reading
-// further. Running out of memory throws std::bad_alloc.
-ScanOutcome scanSource(TextReader& source, IndexTree& index, IndexEntry& working);
+// ";CONTEXT" block, with the block's name, into `index`, in reading order.
+// Stops at the first phrase already present. Running out of memory throws
+// std::bad_alloc.
+ScanOutcome scanSource(TextReader& source, IndexTree& index);
 
 }  // namespace bruntel

@@ -25,8 +25,7 @@ Entries entriesOf(const IndexTree& tree) {
 
 ScanOutcome scan(const std::string& source, IndexTree& tree, std::size_t pieceSize = 1 << 20) {
   TextReader reader(std::make_unique<MemorySource>(source, pieceSize));
-  IndexEntry working;
-  return scanSource(reader, tree, working);
+  return scanSource(reader, tree);
 }
 
 TEST(ScannerTest, ReadsIndexLinesOfContextBlocks) {

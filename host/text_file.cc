@@ -71,8 +71,14 @@ std::string_view TextReader::readLine(std::size_t maxChars) {
     const std::size_t segment =
         lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - p) : window;
 
-    std::size_t i = 0;
-    while (i < segment && p[i] != '\r' && p[i] != kCtrlZ) ++i;
+    // The first carriage return or Ctrl-Z in the segment, if any.
+    std::size_t i = segment;
+    if (const void* cr = std::memchr(p, '\r', segment)) {
+      i = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+    }
+    if (const void* sub = std::memchr(p, kCtrlZ, i)) {
+      i = static_cast<std::size_t>(static_cast<const char*>(sub) - p);
+    }
 
     if (i < segment && p[i] == kCtrlZ) {
       atEnd = true;

@@ -53,10 +53,4 @@ IndexEntry& IndexEntry::operator=(IndexEntry&& other) noexcept {
   return *this;
 }
 
-int comparePhrases(const IndexEntry& a, const IndexEntry& b) noexcept {
-  if (!a.text || !b.text) return (a.text != nullptr) - (b.text != nullptr);
-  // strcmp compares the bytes as unsigned char, which is the order wanted.
-  return std::strcmp(a.text.get(), b.text.get());
-}
-
 }  // namespace bruntel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -33,7 +34,11 @@ class IndexEntry {
 
 // Byte-value order of the phrases (unsigned bytes, no case folding); an
 // entry without a phrase sorts before every entry with one.
-int comparePhrases(const IndexEntry& a, const IndexEntry& b) noexcept;
+inline int comparePhrases(const IndexEntry& a, const IndexEntry& b) noexcept {
+  if (!a.text || !b.text) return (a.text != nullptr) - (b.text != nullptr);
+  // strcmp compares the bytes as unsigned char, which is the order wanted.
+  return std::strcmp(a.text.get(), b.text.get());
+}
 inline bool sortsBefore(const IndexEntry& a, const IndexEntry& b) noexcept {
   return comparePhrases(a, b) < 0;
 }

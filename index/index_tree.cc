@@ -1,5 +1,6 @@
 #include "index/index_tree.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -10,6 +11,36 @@ constexpr int kMaxEntries = IndexNode::kMaxEntries;
 constexpr int kKeep = 3;  // entries each half keeps when a full node splits
 // A tree of 3-entry nodes this deep would hold more entries than memory.
 constexpr int kMaxHeight = 48;
+
+// The nodes one insertion will need, allocated up front; those not taken
+// are freed again.
+class SpareNodes {
+ public:
+  explicit SpareNodes(int count) {
+    for (; allocated < count; ++allocated) {
+      nodes[allocated] = new (std::nothrow) IndexNode;
+      if (nodes[allocated] == nullptr) {
+        release();
+        throw std::bad_alloc();
+      }
+    }
+  }
+  SpareNodes(const SpareNodes&) = delete;
+  SpareNodes& operator=(const SpareNodes&) = delete;
+  ~SpareNodes() { release(); }
+
+  std::unique_ptr<IndexNode> take() { return std::unique_ptr<IndexNode>(nodes[taken++]); }
+
+ private:
+  void release() {
+    for (int i = taken; i < allocated; ++i) delete nodes[i];
+    taken = allocated;
+  }
+
+  IndexNode* nodes[kMaxHeight + 1];
+  int allocated = 0;
+  int taken = 0;
+};
 
 struct NodeSearch {
   bool present;
@@ -36,6 +67,13 @@ NodeSearch searchNode(const IndexNode& node, const IndexEntry& key) {
     }
   }
   return {false, low};
+}
+
+void prefetchNode(const IndexNode* node) {
+  const char* bytes = reinterpret_cast<const char*>(node);
+  for (std::size_t offset = 0; offset < sizeof(IndexNode); offset += 64) {
+    __builtin_prefetch(bytes + offset);
+  }
 }
 
 void adopt(IndexNode& node, std::unique_ptr<IndexNode>& child, std::unique_ptr<IndexNode> link) {
@@ -101,6 +139,41 @@ IndexTree::FindResult IndexTree::findEntry(const IndexEntry& key) const {
   return result;
 }
 
+void IndexTree::prefetchPaths(const IndexEntry* keys, std::size_t count) const {
+  // A tree this low fits in the caches, where the extra search costs more
+  // than the misses it would save.
+  constexpr int kMinHeight = 7;
+  int height = 0;
+  for (const IndexNode* n = root.get(); n != nullptr && height < kMinHeight;
+       n = n->children[0].get()) {
+    ++height;
+  }
+  if (height < kMinHeight) return;
+
+  constexpr std::size_t kMaxKeys = 32;
+  const IndexNode* nodes[kMaxKeys];
+  count = std::min(count, kMaxKeys);
+  for (std::size_t i = 0; i < count; ++i) nodes[i] = root.get();
+  // One level at a time for every key: each pass asks for the next nodes of
+  // all keys before any of them is needed.
+  for (bool descending = root != nullptr; descending;) {
+    descending = false;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (nodes[i] == nullptr) continue;
+      for (int e = 0; e < nodes[i]->count; ++e) __builtin_prefetch(nodes[i]->entries[e].text.get());
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (nodes[i] == nullptr) continue;
+      NodeSearch search = searchNode(*nodes[i], keys[i]);
+      nodes[i] = search.present ? nullptr : nodes[i]->children[search.position].get();
+      if (nodes[i] != nullptr) {
+        prefetchNode(nodes[i]);
+        descending = true;
+      }
+    }
+  }
+}
+
 bool IndexTree::insertEntry(const IndexEntry& key) {
   FindResult where = findEntry(key);
   if (where.present) return false;
@@ -119,7 +192,6 @@ bool IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
   // Allocate every node the insertion needs before touching the tree, so
   // that running out of memory leaves it as it was: one per full node on
   // the way up, and a new root if the splits reach the top.
-  std::unique_ptr<IndexNode> spare[kMaxHeight + 1];
   int needed = 0;
   IndexNode* node = where.node;
   while (node != nullptr && node->count == kMaxEntries) {
@@ -127,12 +199,8 @@ bool IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
     node = node->parent;
   }
   if (node == nullptr) ++needed;
-  for (int i = 0; i < needed; ++i) {
-    spare[i].reset(new (std::nothrow) IndexNode);
-    if (!spare[i]) throw std::bad_alloc();
-  }
+  SpareNodes spare(needed);
 
-  int used = 0;
   std::unique_ptr<IndexNode> right;
   node = where.node;
   int pos = where.position;
@@ -141,11 +209,11 @@ bool IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
       insertIntoNode(*node, pos, carry, std::move(right));
       return true;
     }
-    right = splitNode(*node, pos, carry, std::move(right), std::move(spare[used++]));
+    right = splitNode(*node, pos, carry, std::move(right), spare.take());
     node = node->parent;
     if (node != nullptr) pos = searchNode(*node, carry).position;
   }
-  std::unique_ptr<IndexNode> newRoot = std::move(spare[used]);
+  std::unique_ptr<IndexNode> newRoot = spare.take();
   newRoot->count = 1;
   newRoot->entries[0] = std::move(carry);
   adopt(*newRoot, newRoot->children[0], std::move(root));

@@ -46,6 +46,11 @@ class IndexTree {
   // The same, but takes the phrase over from `key` when it is added.
   [[nodiscard]] bool insertEntry(IndexEntry&& key);
 
+  // Brings into the cache the paths that finding `keys` will take, for all
+  // of them at once, so that their cache misses overlap; inserting them
+  // afterwards then finds its nodes at hand. Changes nothing.
+  void prefetchPaths(const IndexEntry* keys, std::size_t count) const;
+
   // Calls `visitor` for every entry in ascending order of phrase.
   void forEachEntry(Visitor visitor, void* data) const;
   template <typename F>
