@@ -1,6 +1,6 @@
 // Writes a deterministic corpus of help sources for the benchmarks:
 //   make_corpus SEED PHRASES SOURCES DIRECTORY
-// Sources are named topic00000.hlp and so on; every phrase is unique as the
+// Sources are named h0000000.hlp and so on (8.3 names); every phrase is unique as the
 // tool reads it, so a run over the whole corpus succeeds.
 #include <cstdio>
 #include <cstdlib>
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   std::size_t written = 0;
   for (std::size_t s = 0; s < sources; ++s) {
     char name[64];
-    std::snprintf(name, sizeof name, "/topic%05zu.hlp", s);
+    std::snprintf(name, sizeof name, "/h%07zu.hlp", s);
     std::FILE* out = std::fopen((directory + name).c_str(), "wb");
     if (out == nullptr) {
       std::perror(name);

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Times the whole tool against the floor (cat of the same sources) and a
+# shell pipeline that only finds the unique phrases, on generated corpora of
+# 10^3 to 10^6 phrases (about 2,000 per source) and on 50,000 small
+# sources. Prints a Markdown table of medians. RUNS sets the timed runs per
+# command (after one warm-up), SIZES the phrase counts.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=${RUNS:-5}
+sizes=${SIZES:-"1000 10000 100000 1000000"}
+
+scripts/deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target bruntel make_corpus measure >/dev/null
+
+build=$PWD/build/release
+corpora=$PWD/build/bench-corpora
+tool=$build/bruntel
+measure=$build/measure
+pipeline="LC_ALL=C grep -ih '^;index' *.hlp | LC_ALL=C sort -u --parallel=1"
+
+corpus() {  # phrases sources -> directory, generated once
+  local dir=$corpora/p$1-s$2
+  if [[ ! -f $dir/.done ]]; then
+    rm -rf "$dir" && mkdir -p "$dir"
+    "$build/make_corpus" 42 "$1" "$2" "$dir"
+    (cd "$dir" && ls -- *.hlp >"$corpora/p$1-s$2.rsp")
+    touch "$dir/.done"
+  fi
+  echo "$dir"
+}
+
+# Prints "seconds peak-KiB" for a command run in a directory.
+timed() { "$measure" "$runs" "$@"; }
+
+echo "| phrases | sources | bruntel µs/phrase | cat µs/phrase | pipeline µs/phrase | bruntel/cat | bruntel/pipeline | bytes/phrase |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
+for n in $sizes; do
+  sources=$(((n + 1999) / 2000))
+  dir=$(corpus "$n" "$sources")
+  read -r tTool kTool < <(timed "$dir" "$tool" 100 '*.HLP')
+  read -r tCat _ < <(timed "$dir" sh -c 'cat -- *.hlp')
+  read -r tPipe _ < <(timed "$dir" sh -c "$pipeline")
+  awk -v n="$n" -v s="$sources" -v a="$tTool" -v c="$tCat" -v p="$tPipe" -v k="$kTool" 'BEGIN {
+    printf "| %d | %d | %.3f | %.3f | %.3f | %.2f | %.2f | %.0f |\n",
+      n, s, a * 1e6 / n, c * 1e6 / n, p * 1e6 / n, a / c, a / p, k * 1024 / n }'
+done
+
+echo
+echo "| 50,000 sources | seconds | × cat |"
+echo "|---|---:|---:|"
+dir=$(corpus 100000 50000)
+read -r tCat _ < <(timed "$dir" sh -c 'cat -- *.hlp')
+read -r tStar _ < <(timed "$dir" "$tool" 1 '*.HLP')
+read -r tList _ < <(timed "$dir" "$tool" 1 "@$corpora/p100000-s50000.rsp")
+awk -v c="$tCat" -v a="$tStar" -v b="$tList" 'BEGIN {
+  printf "| cat | %.3f | 1.00 |\n| bruntel 1 *.HLP | %.3f | %.2f |\n| bruntel 1 @list | %.3f | %.2f |\n",
+    c, a, a / c, b, b / c }'
