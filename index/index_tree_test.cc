@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/alloc_fail.h"
+#include "testing/tree_check.h"
 
 namespace bruntel {
 namespace {
@@ -23,43 +24,7 @@ std::vector<std::string> phrasesOf(const IndexTree& tree) {
   return phrases;
 }
 
-// Walks the tree and checks every structural rule; returns the leaf depth.
-int checkNode(const IndexNode& node, const IndexNode* parent, const IndexEntry* low,
-              const IndexEntry* high, int depth, int& leafDepth) {
-  EXPECT_EQ(node.parent, parent);
-  EXPECT_LE(node.count, 6);
-  EXPECT_GE(node.count, parent == nullptr ? 1 : 3);
-  for (int i = 0; i < node.count; ++i) {
-    if (i > 0) {
-      EXPECT_TRUE(sortsBefore(node.entries[i - 1], node.entries[i]));
-    }
-    if (low) {
-      EXPECT_TRUE(sortsBefore(*low, node.entries[i]));
-    }
-    if (high) {
-      EXPECT_TRUE(sortsBefore(node.entries[i], *high));
-    }
-  }
-  if (node.isLeaf()) {
-    for (const auto& child : node.children) EXPECT_EQ(child, nullptr);
-    if (leafDepth < 0) leafDepth = depth;
-    EXPECT_EQ(depth, leafDepth);
-    return leafDepth;
-  }
-  for (int i = 0; i <= node.count; ++i) {
-    EXPECT_NE(node.children[i], nullptr);
-    if (!node.children[i]) continue;
-    checkNode(*node.children[i], &node, i > 0 ? &node.entries[i - 1] : low,
-              i < node.count ? &node.entries[i] : high, depth + 1, leafDepth);
-  }
-  for (int i = node.count + 1; i <= 6; ++i) EXPECT_EQ(node.children[i], nullptr);
-  return leafDepth;
-}
-
-void checkTree(const IndexTree& tree) {
-  int leafDepth = -1;
-  if (tree.rootNode()) checkNode(*tree.rootNode(), nullptr, nullptr, nullptr, 0, leafDepth);
-}
+void checkTree(const IndexTree& tree) { EXPECT_EQ(testing::checkTree(tree), ""); }
 
 std::vector<std::string> numbered(int count) {
   std::vector<std::string> phrases;

@@ -1,0 +1,48 @@
+// Command lines and response files of any bytes: every item is a comma or a
+// non-empty trimmed token without commas.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cmdline/arg_list.h"
+#include "host/ascii.h"
+#include "host/fake_host.h"
+
+namespace {
+
+bool isBlank(char c) { return bruntel::isSpace(static_cast<unsigned char>(c)); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace bruntel;
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  // The first half is a response file, the second the arguments, split at
+  // NUL bytes as a command line would be.
+  FakeHost host;
+  host.addFile("C:\\list.rsp", bytes.substr(0, size / 2));
+  std::vector<std::string> arguments{"bruntel", "@list.rsp"};
+  std::string rest = bytes.substr(size / 2);
+  for (std::size_t at = 0; at <= rest.size();) {
+    std::size_t end = rest.find('\0', at);
+    if (end == std::string::npos) end = rest.size();
+    arguments.push_back(rest.substr(at, end - at));
+    at = end + 1;
+  }
+  std::vector<const char*> argv;
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  ArgList args(static_cast<int>(argv.size()), argv.data(), host);
+
+  for (std::size_t i = 0; i < args.count(); ++i) {
+    std::string item = args.item(static_cast<std::ptrdiff_t>(i));
+    if (item.empty()) std::abort();
+    if (item == ",") continue;
+    if (item.find(',') != std::string::npos || isBlank(item.front()) || isBlank(item.back())) {
+      std::abort();
+    }
+  }
+  if (args.item(static_cast<std::ptrdiff_t>(args.count())) != nullptr) std::abort();
+  return 0;
+}

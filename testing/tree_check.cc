@@ -1,0 +1,50 @@
+#include "testing/tree_check.h"
+
+#include "index/index_tree.h"
+
+namespace bruntel::testing {
+namespace {
+
+struct Checker {
+  int leafDepth = -1;
+
+  std::string node(const IndexNode& n, const IndexNode* parent, const IndexEntry* low,
+                   const IndexEntry* high, int depth) {
+    if (n.parent != parent) return "parent link does not point back";
+    if (n.count > 6 || n.count < (parent == nullptr ? 1 : 3)) {
+      return "node holds " + std::to_string(n.count) + " entries";
+    }
+    for (int i = 0; i < n.count; ++i) {
+      if (!n.entries[i].text) return "entry without phrase";
+      if (i > 0 && !sortsBefore(n.entries[i - 1], n.entries[i])) return "entries out of order";
+      if (low && !sortsBefore(*low, n.entries[i])) return "entry not above its left separator";
+      if (high && !sortsBefore(n.entries[i], *high)) return "entry not below its right separator";
+    }
+    for (int i = n.count + 1; i <= 6; ++i) {
+      if (n.children[i]) return "child link beyond count";
+    }
+    if (n.isLeaf()) {
+      for (const auto& child : n.children) {
+        if (child) return "leaf with a child";
+      }
+      if (leafDepth < 0) leafDepth = depth;
+      return depth == leafDepth ? "" : "leaves at different depths";
+    }
+    for (int i = 0; i <= n.count; ++i) {
+      if (!n.children[i]) return "inner node missing a child";
+      std::string problem = node(*n.children[i], &n, i > 0 ? &n.entries[i - 1] : low,
+                                 i < n.count ? &n.entries[i] : high, depth + 1);
+      if (!problem.empty()) return problem;
+    }
+    return "";
+  }
+};
+
+}  // namespace
+
+std::string checkTree(const IndexTree& tree) {
+  if (tree.rootNode() == nullptr) return "";
+  return Checker().node(*tree.rootNode(), nullptr, nullptr, nullptr, 0);
+}
+
+}  // namespace bruntel::testing

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace bruntel {
+class IndexTree;
+}
+
+namespace bruntel::testing {
+
+// Walks the whole tree and checks every structural rule: 1 to 6 entries in
+// the root and 3 to 6 below it, strictly ascending phrases within and
+// across nodes, all leaves at one depth, unused child links null, every
+// child's parent pointing back. Returns the first violation, or "".
+std::string checkTree(const IndexTree& tree);
+
+}  // namespace bruntel::testing
