@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,21 +114,37 @@ TEST(DriverTest, ReadsResponseFilesEvenForTheUsageMessage) {
 }
 
 TEST(DriverTest, FailedCreateOrWriteLeavesNoIndexFile) {
+  // A source whose topic takes several writes, counted on a clean run.
+  std::string big = ";CONTEXT big\r\n";
+  for (int i = 0; i < 40000; ++i) big += ";INDEX phrase number " + std::to_string(i) + "\r\n";
+  auto hostWithBig = [&big] {
+    FakeHost host = projectHost();
+    host.addFile("C:\\WORK\\big.hlp", big);
+    return host;
+  };
+  FakeHost clean = hostWithBig();
+  ASSERT_EQ(runWith(clean, {"1", "big.hlp"}).status, 0);
+  const int writes = clean.writes;
+  ASSERT_GE(writes, 3);
+
+  const std::string cannotWrite = "Error: unable to write INDEX.TXT\r\n";
   struct Row {
     const char* name;
-    void (*setUp)(FakeHost&);
-    const char* console;
+    std::function<void(FakeHost&)> setUp;
+    std::string console;
   };
   const Row rows[] = {
       {"create", [](FakeHost& h) { h.failCreate(); }, "Error: unable to create INDEX.TXT\r\n"},
-      {"first write", [](FakeHost& h) { h.failWrite(1); }, "Error: unable to write INDEX.TXT\r\n"},
-      {"close", [](FakeHost& h) { h.failClose(); }, "Error: unable to write INDEX.TXT\r\n"},
+      {"first write", [](FakeHost& h) { h.failWrite(1); }, cannotWrite},
+      {"a middle write", [&](FakeHost& h) { h.failWrite(writes / 2 + 1); }, cannotWrite},
+      {"the last write, the flush", [&](FakeHost& h) { h.failWrite(writes); }, cannotWrite},
+      {"close", [](FakeHost& h) { h.failClose(); }, cannotWrite},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakeHost host = projectHost();
+    FakeHost host = hostWithBig();
     row.setUp(host);
-    RunResult run = runWith(host, {"1", "a.hlp"});
+    RunResult run = runWith(host, {"1", "big.hlp"});
     EXPECT_EQ(run.status, 11);
     EXPECT_EQ(run.console, row.console);
     EXPECT_EQ(host.created.count("INDEX.TXT"), 0u);

@@ -10,6 +10,7 @@
 #include "host/text_file.h"
 #include "index/index_entry.h"
 #include "index/index_tree.h"
+#include "testing/alloc_fail.h"
 
 namespace bruntel {
 namespace {
@@ -64,6 +65,40 @@ TEST(TopicWriterTest, NonLetterPhrasesGetNoHeadingAndDoNotResetTheLast) {
                    " \x02  blank \x02", " \x02 9lives \x02", "", " A", "", " \x02 Alpha \x02", "",
                    " B", "", " \x02 Beta \x02", " \x02 \xe9t\xe9 \x02", "", ";LINK ", ";LINK 3",
                    ";LINK 4", ";LINK 1", ";LINK 5", ";LINK 2", "", ";ENDCONTEXT"}));
+}
+
+TEST(TopicWriterTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
+  IndexTree tree;
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(tree.insertEntry(IndexEntry("phrase " + std::to_string(i), "C")));
+  }
+  std::string out;
+  std::size_t liveBefore = 0;
+  std::size_t liveAfter = 0;
+  bool threw = false;
+  std::size_t injected = testing::sweepAllocationFailures(
+      [&] {
+        out.clear();
+        out.reserve(1 << 16);
+      },
+      [&] {
+        liveBefore = testing::liveAllocations();
+        threw = false;
+        try {
+          TextWriter writer(std::make_unique<MemorySink>(out));
+          writeTopic(writer, tree, "1");
+          (void)writer.finish();
+        } catch (const std::bad_alloc&) {
+          threw = true;
+        }
+        liveAfter = testing::liveAllocations();
+      },
+      [&](bool triggered) {
+        EXPECT_EQ(threw, triggered);
+        EXPECT_EQ(liveAfter, liveBefore);
+      });
+  EXPECT_GE(injected, 2u);  // the sink and the buffer; writing allocates nothing
+  EXPECT_NE(out.find(";LINK C\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/fake_host.h"
+#include "testing/alloc_fail.h"
 
 namespace bruntel {
 namespace {
@@ -98,6 +100,40 @@ TEST(ArgListTest, ResponseFileNameIsTheWholeRestOfTheArgument) {
   EXPECT_EQ(argsFor({"@exact/Path.rsp"}, host), (Items{"by-host-path"}));
   EXPECT_EQ(argsFor({"@exact/path.rsp"}, host), (Items{"by-dos-path"}));
   EXPECT_EQ(argsFor({"@", "@missing.rsp", "1"}, host), (Items{"1"}));
+}
+
+TEST(ArgListTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "item" + std::to_string(i) + ", other\r\n";
+  const char* argv[] = {"bruntel", "100", "@list.rsp", "a,b"};
+  std::optional<FakeHost> host;
+  std::size_t liveBefore = 0;
+  std::size_t liveAfter = 0;
+  std::size_t count = 0;
+  bool threw = false;
+  std::size_t injected = testing::sweepAllocationFailures(
+      [&] {
+        liveBefore = testing::liveAllocations();
+        host.emplace();
+        host->addFile("C:\\list.rsp", lines);
+      },
+      [&] {
+        threw = false;
+        try {
+          ArgList args(4, argv, *host);
+          count = args.count();
+        } catch (const std::bad_alloc&) {
+          threw = true;
+        }
+        host.reset();  // it records what was opened
+        liveAfter = testing::liveAllocations();
+      },
+      [&](bool triggered) {
+        EXPECT_EQ(threw, triggered);
+        EXPECT_EQ(liveAfter, liveBefore);
+      });
+  EXPECT_GT(injected, 100u);
+  EXPECT_EQ(count, 1u + 120u + 3u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/fake_host.h"
+#include "testing/alloc_fail.h"
 
 namespace bruntel {
 namespace {
@@ -74,6 +75,36 @@ TEST(FileListTest, WorkingDirectoryAndFoundNamesAreNeverCut) {
   Paths paths = pathsFor("*.HLP", host);
   EXPECT_EQ(paths, (Paths{"C:\\" + std::string(100, 'W') + "\\" + std::string(100, 'X') +
                           "\\a-very-long-chapter-name.first.hlp"}));
+}
+
+TEST(FileListTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
+  FakeHost host;
+  host.setCurrentDirectory('C', "work");
+  for (const char* name : {"a.hlp", "b.hlp", "README", "c.hlp"}) {
+    host.addFile(std::string("C:\\work\\") + name, "");
+  }
+  std::size_t liveBefore = 0;
+  std::size_t liveAfter = 0;
+  std::size_t count = 0;
+  bool threw = false;
+  std::size_t injected = testing::sweepAllocationFailures(
+      [&] {
+        liveBefore = testing::liveAllocations();
+        threw = false;
+        try {
+          FileList list("*.*", host);
+          count = list.count();
+        } catch (const std::bad_alloc&) {
+          threw = true;
+        }
+        liveAfter = testing::liveAllocations();
+      },
+      [&](bool triggered) {
+        EXPECT_EQ(threw, triggered);
+        EXPECT_EQ(liveAfter, liveBefore);
+      });
+  EXPECT_GT(injected, 5u);
+  EXPECT_EQ(count, 4u);
 }
 
 }  // namespace

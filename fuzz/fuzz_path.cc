@@ -1,6 +1,6 @@
 // File specifications of any bytes: the split keeps to the DOS limits, the
-// merge stays within 79 characters, and the file list upper-cases all it
-// fills in and never yields an empty path.
+// merge stays within them, and the file list only yields paths with a
+// drive.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!parts.extension.empty() && parts.extension[0] != '.') std::abort();
   std::string merged = mergeDosPath(parts.drive, parts.directory, parts.name, parts.extension);
-  if (merged.size() > 79) std::abort();
+  // Drive, directory, the backslash added to a directory cut before its
+  // last separator, name and extension: 2 + 65 + 1 + 8 + 4.
+  if (merged.size() > 80) std::abort();
 
   FakeHost host;
   host.setCurrentDirectory('C', "WORK\\HELP");

@@ -14,17 +14,17 @@ namespace {
 
 class FailingSink : public MemorySink {
  public:
-  FailingSink(std::string& out, int failingWrite, bool closeFails)
-      : MemorySink(out), failingWrite(failingWrite), closeFails(closeFails) {}
+  FailingSink(std::string& out, int& writes, int failingWrite, bool closeFails)
+      : MemorySink(out), writes(writes), failingWrite(failingWrite), closeFails(closeFails) {}
   bool write(const char* data, std::size_t size) override {
     return ++writes != failingWrite && MemorySink::write(data, size);
   }
   bool close() override { return !closeFails; }
 
  private:
+  int& writes;
   int failingWrite;
   bool closeFails;
-  int writes = 0;
 };
 
 }  // namespace
@@ -124,7 +124,7 @@ std::unique_ptr<ByteSink> FakeHost::createFile(const std::string& name) {
   // Like the real host: a file is only there once nothing more can fail.
   auto file = created.try_emplace(name).first;
   try {
-    auto sink = std::make_unique<FailingSink>(file->second, failingWrite, closeFails);
+    auto sink = std::make_unique<FailingSink>(file->second, writes, failingWrite, closeFails);
     file->second.clear();
     return sink;
   } catch (...) {

@@ -31,6 +31,8 @@ class FakeHost : public Host {
   std::map<std::string, std::string> created;
   // Every DOS path openDosPath was asked for, in order.
   std::vector<std::string> opened;
+  // Writes made to created files so far.
+  int writes = 0;
 
   char currentDrive() override { return drive_; }
   std::optional<std::string> currentDirectory(int drive) override;

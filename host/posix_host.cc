@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kDriveC = 3;
 
-class FdSource : public ByteSource {
+class FdSource final : public ByteSource {
  public:
   explicit FdSource(int fd) : fd(fd) {}
   FdSource(const FdSource&) = delete;
@@ -37,12 +37,12 @@ class FdSource : public ByteSource {
   int fd;
 };
 
-class FdSink : public ByteSink {
+class FdSink final : public ByteSink {
  public:
   FdSink(int fd, bool owned) : fd(fd), owned(owned) {}
   FdSink(const FdSink&) = delete;
   FdSink& operator=(const FdSink&) = delete;
-  ~FdSink() override { (void)close(); }
+  ~FdSink() override { (void)closeDescriptor(); }
 
   bool write(const char* data, std::size_t size) override {
     while (size > 0) {
@@ -59,14 +59,16 @@ class FdSink : public ByteSink {
 
   void adopt(int descriptor) { fd = descriptor; }
 
-  bool close() override {
+  bool close() override { return closeDescriptor(); }
+
+ private:
+  bool closeDescriptor() {
     if (!owned || fd < 0) return true;
     int result = ::close(fd);
     fd = -1;
     return result == 0;
   }
 
- private:
   int fd;
   bool owned;
 };

@@ -7,8 +7,8 @@
 namespace bruntel {
 namespace {
 
-constexpr std::size_t kBlockSize = 64 * 1024;
-constexpr std::size_t kWriteBufferSize = 256 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{64} << 10;
+constexpr std::size_t kWriteBufferSize = std::size_t{256} << 10;
 constexpr char kCtrlZ = '\x1a';
 
 std::unique_ptr<char[]> allocateBuffer(std::size_t size) {

@@ -149,7 +149,7 @@ TEST(TextWriterTest, ReportsAFailedWriteOrClose) {
       {"a middle write", 3, false, false},
       {"close", 0, true, false},
   };
-  const std::string line(100 * 1024, 'z');
+  const std::string line(std::size_t{100} << 10, 'z');
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::string out;

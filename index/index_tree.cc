@@ -37,7 +37,7 @@ class SpareNodes {
     taken = allocated;
   }
 
-  IndexNode* nodes[kMaxHeight + 1];
+  IndexNode* nodes[kMaxHeight + 1] = {};
   int allocated = 0;
   int taken = 0;
 };
@@ -102,11 +102,13 @@ std::unique_ptr<IndexNode> splitNode(IndexNode& node, int pos, IndexEntry& carry
   IndexEntry entries[kMaxEntries + 1];
   std::unique_ptr<IndexNode> links[kMaxEntries + 2];
   for (int i = 0, from = 0; i <= kMaxEntries; ++i) {
-    entries[i] = (i == pos) ? std::move(carry) : std::move(node.entries[from++]);
+    if (i != pos) entries[i] = std::move(node.entries[from++]);
   }
+  entries[pos] = std::move(carry);
   for (int i = 0, from = 0; i <= kMaxEntries + 1; ++i) {
-    links[i] = (i == pos + 1) ? std::move(right) : std::move(node.children[from++]);
+    if (i != pos + 1) links[i] = std::move(node.children[from++]);
   }
+  links[pos + 1] = std::move(right);
   for (int i = 0; i < kKeep; ++i) node.entries[i] = std::move(entries[i]);
   for (int i = 0; i <= kKeep; ++i) adopt(node, node.children[i], std::move(links[i]));
   node.count = kKeep;

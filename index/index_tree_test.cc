@@ -29,9 +29,8 @@ void checkTree(const IndexTree& tree) { EXPECT_EQ(testing::checkTree(tree), "");
 std::vector<std::string> numbered(int count) {
   std::vector<std::string> phrases;
   for (int i = 0; i < count; ++i) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "phrase %05d", i);
-    phrases.emplace_back(buffer);
+    std::string digits = std::to_string(i);
+    phrases.push_back("phrase " + std::string(5 - digits.size(), '0') + digits);
   }
   return phrases;
 }

@@ -28,7 +28,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     if (limits.fileSize >= 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
+      (void)::signal(SIGXFSZ, SIG_IGN);
       rlimit limit{static_cast<rlim_t>(limits.fileSize), static_cast<rlim_t>(limits.fileSize)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }

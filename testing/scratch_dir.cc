@@ -29,6 +29,16 @@ ScratchDir::~ScratchDir() {
   fs::remove_all(root, ignored);
 }
 
+ScratchDir::Entered::Entered(const std::string& directory)
+    : previous(fs::current_path().string()) {
+  fs::current_path(directory);
+}
+
+ScratchDir::Entered::~Entered() {
+  std::error_code ignored;
+  fs::current_path(previous, ignored);
+}
+
 std::string ScratchDir::write(const std::string& relative, const std::string& contents) const {
   fs::path path = fs::path(root) / relative;
   fs::create_directories(path.parent_path());

@@ -13,6 +13,18 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
   ~ScratchDir();
 
+  // Makes `directory` the working directory while it lives.
+  class Entered {
+   public:
+    explicit Entered(const std::string& directory);
+    Entered(const Entered&) = delete;
+    Entered& operator=(const Entered&) = delete;
+    ~Entered();
+
+   private:
+    std::string previous;
+  };
+
   const std::string& path() const { return root; }
   // Writes `contents` to `relative` (parents created) and returns its path.
   std::string write(const std::string& relative, const std::string& contents) const;

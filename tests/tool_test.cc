@@ -2,6 +2,7 @@
 // is its working directory.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -117,6 +118,80 @@ TEST(ToolTest, EveryOutcomeHasItsMessageAndStatus) {
   }
 }
 
+TEST(ToolTest, BadInputsHaveTheirDefinedOutcome) {
+  std::string randomBytes;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 1 << 16; ++i) {
+    state = state * 1103515245u + 12345u;
+    randomBytes += static_cast<char>(state >> 24);
+  }
+  const std::string megabytes(4 << 20, 'm');
+  auto cannotOpen = [](const char* name) {
+    return [name](const ScratchDir& d) {
+      return "Error: unable to open " + dosPath(d, name) + ".\r\n";
+    };
+  };
+  auto text = [](std::string s) { return [s](const ScratchDir&) { return s; }; };
+  struct Row {
+    const char* name;
+    std::function<void(const ScratchDir&)> setUp;
+    std::vector<std::string> args;
+    int status;
+    std::function<std::string(const ScratchDir&)> output;
+  };
+  const Row rows[] = {
+      {"random bytes", [&](const ScratchDir& d) { d.write("bad.hlp", randomBytes); },
+       {"1", "bad.hlp"}, 0, text("")},
+      {"only NUL bytes", [](const ScratchDir& d) { d.write("bad.hlp", std::string(5000, '\0')); },
+       {"1", "bad.hlp"}, 0, text("")},
+      {"no line feed at all", [&](const ScratchDir& d) { d.write("bad.hlp", megabytes); },
+       {"1", "bad.hlp"}, 0, text("")},
+      {"a line of megabytes inside a block",
+       [&](const ScratchDir& d) {
+         d.write("bad.hlp", ";CONTEXT c\n;INDEX " + megabytes + "\n;INDEX " + megabytes + "\n");
+       },
+       {"1", "bad.hlp"}, 4, text("Error: index \"" + std::string(248, 'm') + "\" is duplicate\r\n")},
+      {"a dangling link", [](const ScratchDir& d) { d.makeSymlink("nowhere", "bad.hlp"); },
+       {"1", "bad.hlp"}, 10, cannotOpen("BAD.HLP")},
+      {"a device that never ends", [](const ScratchDir& d) { d.makeSymlink("/dev/zero", "bad.hlp"); },
+       {"1", "bad.hlp"}, 10, cannotOpen("BAD.HLP")},
+      {"a response file that is a directory",
+       [](const ScratchDir& d) { d.makeDirectory("list.rsp"); }, {"1", "@list.rsp"}, 2,
+       text("Usage:\r\n BRUNTEL value file [file...]\r\n")},
+      {"a huge response file",
+       [](const ScratchDir& d) {
+         std::string lines;
+         for (int i = 0; i < 200000; ++i) lines += "  ,  , \r\n";
+         d.write("list.rsp", lines + "alpha.hlp\r\n");
+       },
+       {"1", "@list.rsp"}, 0, text("")},
+      {"arguments of commas only", [](const ScratchDir&) {}, {"1", ",,,", ","}, 0, text("")},
+      {"a specification of 10,000 characters", [](const ScratchDir&) {},
+       {"1", std::string(10000, 'x')}, 10, cannotOpen("XXXXXXXX")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    dir.write("alpha.hlp", kAlpha);
+    row.setUp(dir);
+    ProcessResult result = runTool(dir, row.args);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.output, row.output(dir));
+  }
+}
+
+TEST(ToolTest, WorksInAWorkingDirectoryDeeperThanFourThousandCharacters) {
+  ScratchDir dir;
+  std::string deep;
+  while (dir.path().size() + deep.size() < 4050) deep += std::string(100, 'd') + "/";
+  dir.write(deep + "alpha.hlp", kAlpha);
+  ScratchDir::Entered entered(dir.path() + "/" + deep);
+  ProcessResult result = testing::runProcess({BRUNTEL_BINARY, "100", "*.HLP"}, ".");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(dir.read(deep + "INDEX.TXT").rfind(";INDEX hcIndex\r\n", 0), 0u);
+}
+
 TEST(ToolTest, FailedWriteRemovesThePartialIndex) {
   std::string big;
   big += ";CONTEXT big\r\n";
@@ -151,6 +226,41 @@ TEST(ToolTest, FailedWriteRemovesThePartialIndex) {
     EXPECT_EQ(result.status, 11);
     EXPECT_EQ(result.output, "Error: unable to write INDEX.TXT\r\n");
     EXPECT_FALSE(dir.exists("INDEX.TXT"));
+  }
+}
+
+TEST(ToolTest, EveryExitPathRunsCleanUnderValgrind) {
+  const std::string valgrind = BRUNTEL_VALGRIND;
+  if (valgrind.empty() || BRUNTEL_SANITIZED) GTEST_SKIP() << "needs valgrind and a plain build";
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::function<void(const ScratchDir&)> setUp = [](const ScratchDir&) {};
+  };
+  const Row rows[] = {
+      {"written", {"100", "*.HLP", "@list.rsp"}, 0,
+       [](const ScratchDir& d) { d.write("list.rsp", "beta.txt\r\n"); }},
+      {"usage", {"x"}, 2},
+      {"duplicate", {"1", "alpha.hlp", "ALPHA.HLP"}, 4},
+      {"cannot open", {"1", "alpha.hlp", "gone.hlp"}, 10},
+      {"cannot create", {"1", "alpha.hlp"}, 11,
+       [](const ScratchDir& d) { d.makeDirectory("INDEX.TXT"); }},
+      {"cannot write", {"1", "alpha.hlp"}, 11,
+       [](const ScratchDir& d) { d.makeSymlink("/dev/full", "INDEX.TXT"); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    dir.write("alpha.hlp", kAlpha);
+    dir.write("beta.txt", kBeta);
+    row.setUp(dir);
+    std::vector<std::string> command = {valgrind, "-q", "--error-exitcode=99",
+                                        "--leak-check=full",
+                                        "--errors-for-leak-kinds=definite,indirect",
+                                        BRUNTEL_BINARY};
+    command.insert(command.end(), row.args.begin(), row.args.end());
+    EXPECT_EQ(testing::runProcess(command, dir.path()).status, row.status);
   }
 }
 
