@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times the whole tool against the floor (cat of the same sources) and a
 # shell pipeline that only finds the unique phrases, on generated corpora of
-# 10^3 to 10^6 phrases (about 2,000 per source) and on 50,000 small
+# 10^3 to 10^6 phrases (about 2,000 per source) and on 25,000 and 50,000 small
 # sources. Prints a Markdown table of medians. RUNS sets the timed runs per
 # command (after one warm-up), SIZES the phrase counts.
 set -euo pipefail
@@ -48,12 +48,13 @@ for n in $sizes; do
 done
 
 echo
-echo "| 50,000 sources | seconds | × cat |"
-echo "|---|---:|---:|"
-dir=$(corpus 100000 50000)
-read -r tCat _ < <(timed "$dir" sh -c 'cat -- *.hlp')
-read -r tStar _ < <(timed "$dir" "$tool" 1 '*.HLP')
-read -r tList _ < <(timed "$dir" "$tool" 1 "@$corpora/p100000-s50000.rsp")
-awk -v c="$tCat" -v a="$tStar" -v b="$tList" 'BEGIN {
-  printf "| cat | %.3f | 1.00 |\n| bruntel 1 *.HLP | %.3f | %.2f |\n| bruntel 1 @list | %.3f | %.2f |\n",
-    c, a, a / c, b, b / c }'
+echo "| sources (2 phrases each) | cat s | bruntel 1 *.HLP s | × cat | bruntel 1 @list s | × cat |"
+echo "|---:|---:|---:|---:|---:|---:|"
+for count in 25000 50000; do
+  dir=$(corpus $((count * 2)) "$count")
+  read -r tCat _ < <(timed "$dir" sh -c 'cat -- *.hlp')
+  read -r tStar _ < <(timed "$dir" "$tool" 1 '*.HLP')
+  read -r tList _ < <(timed "$dir" "$tool" 1 "@$corpora/p$((count * 2))-s$count.rsp")
+  awk -v n="$count" -v c="$tCat" -v a="$tStar" -v b="$tList" 'BEGIN {
+    printf "| %d | %.3f | %.3f | %.2f | %.3f | %.2f |\n", n, c, a, a / c, b, b / c }'
+done

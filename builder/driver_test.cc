@@ -95,6 +95,15 @@ TEST(DriverTest, EndsWithTheRightMessageAndStatus) {
   }
 }
 
+TEST(DriverTest, SourceThatCannotBeReadToItsEndIsNotTakenAsRead) {
+  FakeHost host = projectHost();
+  host.addUnreadableFile("C:\\WORK\\bad.hlp", ";CONTEXT c\r\n;INDEX partial\r\n");
+  RunResult run = runWith(host, {"1", "a.hlp", "bad.hlp"});
+  EXPECT_EQ(run.status, 10);
+  EXPECT_EQ(run.console, "Error: unable to open C:\\WORK\\BAD.HLP.\r\n");
+  EXPECT_EQ(host.created.count("INDEX.TXT"), 0u);
+}
+
 TEST(DriverTest, ScansSourcesInOrderUpToTheFailure) {
   FakeHost host = projectHost();
   RunResult run = runWith(host, {"1", "b.hlp,a.hlp", "gone.hlp", "dup.hlp"});

@@ -27,6 +27,16 @@ class FailingSink : public MemorySink {
   bool closeFails;
 };
 
+// Hands out its bytes, then reports a read error.
+class FailingSource : public MemorySource {
+ public:
+  using MemorySource::MemorySource;
+  long read(char* buffer, std::size_t size) override {
+    long got = MemorySource::read(buffer, size);
+    return got > 0 ? got : -1;
+  }
+};
+
 }  // namespace
 
 FakeHost::FakeHost() { directories['C'] = ""; }
@@ -84,6 +94,13 @@ void FakeHost::addFile(const std::string& dosPath, std::string contents) {
   files[directory + "\\" + upperCased(name)] = {directory, name, std::move(contents)};
 }
 
+void FakeHost::addUnreadableFile(const std::string& dosPath, std::string contents) {
+  addFile(dosPath, std::move(contents));
+  std::string name;
+  std::string directory = normalisedDirectory(dosPath, name);
+  files[directory + "\\" + upperCased(name)].readFails = true;
+}
+
 void FakeHost::addHostFile(const std::string& hostPath, std::string contents) {
   hostFiles[hostPath] = std::move(contents);
 }
@@ -110,6 +127,7 @@ std::unique_ptr<ByteSource> FakeHost::openDosPath(const std::string& dosPath) {
     it = files.find(directory + "\\" + upperCased(name.substr(0, name.size() - 1)));
   }
   if (it == files.end()) return nullptr;
+  if (it->second.readFails) return std::make_unique<FailingSource>(it->second.contents);
   return std::make_unique<MemorySource>(it->second.contents);
 }
 

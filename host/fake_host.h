@@ -19,6 +19,8 @@ class FakeHost : public Host {
   void setCurrentDirectory(char drive, std::string directory);
   // `dosPath` is absolute with a drive: "C:\HELP\topics.hlp".
   void addFile(const std::string& dosPath, std::string contents);
+  // A file whose reading fails after `contents`.
+  void addUnreadableFile(const std::string& dosPath, std::string contents);
   // A file that only opens by its host path, exactly as written.
   void addHostFile(const std::string& hostPath, std::string contents);
   // Makes createFile fail.
@@ -47,6 +49,7 @@ class FakeHost : public Host {
     std::string directory;  // normalised key of the directory
     std::string name;       // as spelled
     std::string contents;
+    bool readFails = false;
   };
   // "C:\A\B" for the directory of a DOS path, upper-cased; empty when the
   // drive has no current directory and the path is relative.

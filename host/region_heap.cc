@@ -1,0 +1,107 @@
+#include "host/region_heap.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace bruntel {
+namespace {
+
+constexpr std::size_t kGranule = 16;
+constexpr std::size_t kLargest = 512;
+constexpr std::size_t kClasses = kLargest / kGranule;
+constexpr std::size_t kRegion = std::size_t{2} << 20;
+constexpr std::size_t kReserve = std::size_t{16} << 30;
+constexpr std::size_t kRegions = kReserve / kRegion;
+// A class's first regions stay in small pages, so that a small run does not
+// pay for whole huge pages it barely touches.
+constexpr int kSmallPageRegions = 2;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+struct SizeClass {
+  char* next = nullptr;
+  char* end = nullptr;
+  FreeBlock* free = nullptr;
+  int regions = 0;
+};
+
+struct Heap {
+  char* base = nullptr;
+  char* unused = nullptr;
+  bool reserveTried = false;
+  SizeClass classes[kClasses];
+  unsigned char regionClass[kRegions];
+};
+
+Heap heap;
+
+bool reserve() {
+  heap.reserveTried = true;
+  // Over-reserve by one region to align the range to a region boundary.
+  void* range = ::mmap(nullptr, kReserve + kRegion, PROT_NONE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (range == MAP_FAILED) return false;
+  auto address = reinterpret_cast<std::uintptr_t>(range);
+  heap.base = reinterpret_cast<char*>((address + kRegion - 1) & ~(kRegion - 1));
+  heap.unused = heap.base;
+  return true;
+}
+
+bool owns(const void* block) {
+  auto* p = static_cast<const char*>(block);
+  return heap.base != nullptr && p >= heap.base && p < heap.base + kReserve;
+}
+
+bool addRegion(std::size_t index) {
+  if (heap.base == nullptr && (heap.reserveTried || !reserve())) return false;
+  if (heap.unused == heap.base + kReserve) return false;
+  char* region = heap.unused;
+  if (::mprotect(region, kRegion, PROT_READ | PROT_WRITE) != 0) return false;
+  SizeClass& sizeClass = heap.classes[index];
+  if (sizeClass.regions++ >= kSmallPageRegions) (void)::madvise(region, kRegion, MADV_HUGEPAGE);
+  heap.unused += kRegion;
+  heap.regionClass[static_cast<std::size_t>(region - heap.base) / kRegion] =
+      static_cast<unsigned char>(index);
+  sizeClass.next = region;
+  sizeClass.end = region + kRegion;
+  return true;
+}
+
+}  // namespace
+
+void* regionAllocate(std::size_t size) noexcept {
+  if (size > kLargest) return std::malloc(size);
+  std::size_t index = size == 0 ? 0 : (size - 1) / kGranule;
+  std::size_t blockSize = (index + 1) * kGranule;
+  SizeClass& sizeClass = heap.classes[index];
+  if (FreeBlock* block = sizeClass.free) {
+    sizeClass.free = block->next;
+    return block;
+  }
+  if (static_cast<std::size_t>(sizeClass.end - sizeClass.next) < blockSize &&
+      !addRegion(index)) {
+    return std::malloc(blockSize);
+  }
+  void* block = sizeClass.next;
+  sizeClass.next += blockSize;
+  return block;
+}
+
+void regionFree(void* block) noexcept {
+  if (!owns(block)) {
+    std::free(block);
+    return;
+  }
+  std::size_t index = heap.regionClass[static_cast<std::size_t>(static_cast<char*>(block) -
+                                                                 heap.base) /
+                                       kRegion];
+  auto* freed = static_cast<FreeBlock*>(block);
+  freed->next = heap.classes[index].free;
+  heap.classes[index].free = freed;
+}
+
+}  // namespace bruntel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+
+namespace bruntel {
+
+// The tool's heap for small blocks: each size class is carved from its own
+// large regions of one reserved address range, and a class that keeps
+// growing gets its further regions backed by huge pages where the kernel
+// offers them. A large index (a million phrases and their nodes) is then
+// reached with far fewer TLB misses. Blocks are 16-byte aligned; sizes
+// above 512 bytes, and everything once the range cannot be reserved or is
+// used up, come from malloc. Single-threaded, as the tool is.
+
+// Null when no memory is left.
+void* regionAllocate(std::size_t size) noexcept;
+// Takes any pointer regionAllocate returned, or null.
+void regionFree(void* block) noexcept;
+
+}  // namespace bruntel
