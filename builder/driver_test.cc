@@ -201,6 +201,7 @@ TEST(DriverTest, RunningOutOfMemoryAnywhereEndsWithStatusFour) {
           EXPECT_TRUE(written);
         }
       });
+  RecordProperty("failed_allocations", static_cast<int>(injected));
   EXPECT_GT(injected, 20u);
 }
 

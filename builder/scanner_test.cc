@@ -143,6 +143,7 @@ TEST(ScannerTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
         EXPECT_EQ(threw, triggered);
         EXPECT_EQ(liveAfter, liveBefore);
       });
+  RecordProperty("failed_allocations", static_cast<int>(injected));
   EXPECT_GT(injected, 40u);
 }
 

@@ -97,6 +97,7 @@ TEST(TopicWriterTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
         EXPECT_EQ(threw, triggered);
         EXPECT_EQ(liveAfter, liveBefore);
       });
+  RecordProperty("failed_allocations", static_cast<int>(injected));
   EXPECT_GE(injected, 2u);  // the sink and the buffer; writing allocates nothing
   EXPECT_NE(out.find(";LINK C\r\n"), std::string::npos);
 }

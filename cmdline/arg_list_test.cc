@@ -132,6 +132,7 @@ TEST(ArgListTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
         EXPECT_EQ(threw, triggered);
         EXPECT_EQ(liveAfter, liveBefore);
       });
+  RecordProperty("failed_allocations", static_cast<int>(injected));
   EXPECT_GT(injected, 100u);
   EXPECT_EQ(count, 1u + 120u + 3u);
 }

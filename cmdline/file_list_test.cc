@@ -103,6 +103,7 @@ TEST(FileListTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
         EXPECT_EQ(threw, triggered);
         EXPECT_EQ(liveAfter, liveBefore);
       });
+  RecordProperty("failed_allocations", static_cast<int>(injected));
   EXPECT_GT(injected, 5u);
   EXPECT_EQ(count, 4u);
 }

@@ -139,17 +139,30 @@ TEST(IndexTreeTest, KeepsEveryInvariantAfterEachInsertionInAnyOrder) {
 }
 
 TEST(IndexTreeTest, RunningOutOfMemoryLeavesTheTreeAsItWas) {
-  // Fill until the next insertion must split a leaf, its parent and the
-  // root, then fail each allocation that insertion makes in turn.
-  std::vector<std::string> phrases = numbered(400);
+  // Grow the tree until inserting a phrase above all others must split a
+  // leaf, every node above it and the root, then fail each allocation that
+  // insertion makes in turn.
   IndexTree tree;
-  for (const auto& p : phrases) ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "C")));
+  const IndexEntry key("zzz", "C");
+  auto fullPathHeight = [&tree, &key] {
+    int height = 0;
+    for (const IndexNode* n = tree.findEntry(key).node; n != nullptr; n = n->parent) {
+      if (n->count != 6) return 0;
+      ++height;
+    }
+    return height;
+  };
+  std::vector<std::string> phrases = numbered(5000);
+  std::size_t used = 0;
+  while (fullPathHeight() < 3) {
+    ASSERT_LT(used, phrases.size());
+    ASSERT_TRUE(tree.insertEntry(IndexEntry(phrases[used++], "C")));
+  }
   const std::vector<std::string> before = phrasesOf(tree);
   bool added = false;
   bool threw = false;
   std::size_t liveBefore = 0;
   std::size_t liveAfter = 0;
-  const IndexEntry key("phrase 00399x", "C");
   std::size_t injected = testing::sweepAllocationFailures(
       [&] {
         threw = false;
@@ -169,7 +182,8 @@ TEST(IndexTreeTest, RunningOutOfMemoryLeavesTheTreeAsItWas) {
           checkTree(tree);
         }
       });
-  EXPECT_GE(injected, 1u);
+  RecordProperty("failed_allocations", static_cast<int>(injected));
+  EXPECT_EQ(injected, 1u + 4u);  // the phrase copy, three splits and a root
   EXPECT_TRUE(added);
   checkTree(tree);
 }
