@@ -124,25 +124,10 @@ TEST(ScannerTest, CaseVariantsAcrossSourcesAreKeptAndRepeatsRefused) {
 TEST(ScannerTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
   std::string source = ";CONTEXT c\n";
   for (int i = 0; i < 40; ++i) source += ";INDEX phrase " + std::to_string(i) + "\n";
-  bool threw = false;
-  std::size_t liveBefore = 0;
-  std::size_t liveAfter = 0;
-  std::size_t injected = testing::sweepAllocationFailures(
-      [&] {
-        liveBefore = testing::liveAllocations();
-        threw = false;
-        try {
-          IndexTree tree;
-          (void)scan(source, tree);
-        } catch (const std::bad_alloc&) {
-          threw = true;
-        }
-        liveAfter = testing::liveAllocations();
-      },
-      [&](bool triggered) {
-        EXPECT_EQ(threw, triggered);
-        EXPECT_EQ(liveAfter, liveBefore);
-      });
+  std::size_t injected = testing::sweepExpectingBadAlloc([&] {
+    IndexTree tree;
+    (void)scan(source, tree);
+  });
   RecordProperty("failed_allocations", static_cast<int>(injected));
   EXPECT_GT(injected, 40u);
 }

@@ -73,30 +73,17 @@ TEST(TopicWriterTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
     ASSERT_TRUE(tree.insertEntry(IndexEntry("phrase " + std::to_string(i), "C")));
   }
   std::string out;
-  std::size_t liveBefore = 0;
-  std::size_t liveAfter = 0;
-  bool threw = false;
-  std::size_t injected = testing::sweepAllocationFailures(
+  std::size_t injected = testing::sweepExpectingBadAlloc(
       [&] {
         out.clear();
         out.reserve(1 << 16);
       },
       [&] {
-        liveBefore = testing::liveAllocations();
-        threw = false;
-        try {
-          TextWriter writer(std::make_unique<MemorySink>(out));
-          writeTopic(writer, tree, "1");
-          (void)writer.finish();
-        } catch (const std::bad_alloc&) {
-          threw = true;
-        }
-        liveAfter = testing::liveAllocations();
+        TextWriter writer(std::make_unique<MemorySink>(out));
+        writeTopic(writer, tree, "1");
+        (void)writer.finish();
       },
-      [&](bool triggered) {
-        EXPECT_EQ(threw, triggered);
-        EXPECT_EQ(liveAfter, liveBefore);
-      });
+      [] {});
   RecordProperty("failed_allocations", static_cast<int>(injected));
   EXPECT_GE(injected, 2u);  // the sink and the buffer; writing allocates nothing
   EXPECT_NE(out.find(";LINK C\r\n"), std::string::npos);

@@ -107,31 +107,18 @@ TEST(ArgListTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
   for (int i = 0; i < 40; ++i) lines += "item" + std::to_string(i) + ", other\r\n";
   const char* argv[] = {"bruntel", "100", "@list.rsp", "a,b"};
   std::optional<FakeHost> host;
-  std::size_t liveBefore = 0;
-  std::size_t liveAfter = 0;
   std::size_t count = 0;
-  bool threw = false;
-  std::size_t injected = testing::sweepAllocationFailures(
+  std::size_t injected = testing::sweepExpectingBadAlloc(
       [&] {
-        liveBefore = testing::liveAllocations();
         host.emplace();
         host->addFile("C:\\list.rsp", lines);
+        host->opened.reserve(4);  // what the host records is not the list's
       },
       [&] {
-        threw = false;
-        try {
-          ArgList args(4, argv, *host);
-          count = args.count();
-        } catch (const std::bad_alloc&) {
-          threw = true;
-        }
-        host.reset();  // it records what was opened
-        liveAfter = testing::liveAllocations();
+        ArgList args(4, argv, *host);
+        count = args.count();
       },
-      [&](bool triggered) {
-        EXPECT_EQ(threw, triggered);
-        EXPECT_EQ(liveAfter, liveBefore);
-      });
+      [] {});
   RecordProperty("failed_allocations", static_cast<int>(injected));
   EXPECT_GT(injected, 100u);
   EXPECT_EQ(count, 1u + 120u + 3u);

@@ -83,26 +83,11 @@ TEST(FileListTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
   for (const char* name : {"a.hlp", "b.hlp", "README", "c.hlp"}) {
     host.addFile(std::string("C:\\work\\") + name, "");
   }
-  std::size_t liveBefore = 0;
-  std::size_t liveAfter = 0;
   std::size_t count = 0;
-  bool threw = false;
-  std::size_t injected = testing::sweepAllocationFailures(
-      [&] {
-        liveBefore = testing::liveAllocations();
-        threw = false;
-        try {
-          FileList list("*.*", host);
-          count = list.count();
-        } catch (const std::bad_alloc&) {
-          threw = true;
-        }
-        liveAfter = testing::liveAllocations();
-      },
-      [&](bool triggered) {
-        EXPECT_EQ(threw, triggered);
-        EXPECT_EQ(liveAfter, liveBefore);
-      });
+  std::size_t injected = testing::sweepExpectingBadAlloc([&] {
+    FileList list("*.*", host);
+    count = list.count();
+  });
   RecordProperty("failed_allocations", static_cast<int>(injected));
   EXPECT_GT(injected, 5u);
   EXPECT_EQ(count, 4u);

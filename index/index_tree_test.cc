@@ -160,27 +160,11 @@ TEST(IndexTreeTest, RunningOutOfMemoryLeavesTheTreeAsItWas) {
   }
   const std::vector<std::string> before = phrasesOf(tree);
   bool added = false;
-  bool threw = false;
-  std::size_t liveBefore = 0;
-  std::size_t liveAfter = 0;
-  std::size_t injected = testing::sweepAllocationFailures(
+  std::size_t injected = testing::sweepExpectingBadAlloc(
+      [] {}, [&] { added = tree.insertEntry(key); },
       [&] {
-        threw = false;
-        liveBefore = testing::liveAllocations();
-        try {
-          added = tree.insertEntry(key);
-        } catch (const std::bad_alloc&) {
-          threw = true;
-        }
-        liveAfter = testing::liveAllocations();
-      },
-      [&](bool triggered) {
-        EXPECT_EQ(threw, triggered);
-        if (triggered) {
-          EXPECT_EQ(phrasesOf(tree), before);
-          EXPECT_EQ(liveAfter, liveBefore);
-          checkTree(tree);
-        }
+        EXPECT_EQ(phrasesOf(tree), before);
+        checkTree(tree);
       });
   RecordProperty("failed_allocations", static_cast<int>(injected));
   EXPECT_EQ(injected, 1u + 4u);  // the phrase copy, three splits and a root

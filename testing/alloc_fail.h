@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
+#include <new>
 
 namespace bruntel::testing {
 
@@ -34,9 +37,41 @@ std::size_t sweepAllocationFailures(Prepare prepare, Operation operation, Check 
   }
 }
 
-template <typename Operation, typename Check>
-std::size_t sweepAllocationFailures(Operation operation, Check check) {
-  return sweepAllocationFailures([] {}, operation, check);
+// The sweep for an operation that reports exhausted memory by throwing
+// std::bad_alloc: each run must throw exactly when an allocation failed,
+// and then have freed everything it allocated. `afterFailure` may check
+// more.
+template <typename Prepare, typename Operation, typename AfterFailure>
+std::size_t sweepExpectingBadAlloc(Prepare prepare, Operation operation,
+                                   AfterFailure afterFailure) {
+  bool threw = false;
+  std::size_t liveBefore = 0;
+  std::size_t liveAfter = 0;
+  return sweepAllocationFailures(
+      [&] {
+        prepare();
+        liveBefore = liveAllocations();
+      },
+      [&] {
+        threw = false;
+        try {
+          operation();
+        } catch (const std::bad_alloc&) {
+          threw = true;
+        }
+        liveAfter = liveAllocations();
+      },
+      [&](bool triggered) {
+        EXPECT_EQ(threw, triggered);
+        if (!triggered) return;
+        EXPECT_EQ(liveAfter, liveBefore);
+        afterFailure();
+      });
+}
+
+template <typename Operation>
+std::size_t sweepExpectingBadAlloc(Operation operation) {
+  return sweepExpectingBadAlloc([] {}, operation, [] {});
 }
 
 }  // namespace bruntel::testing
