@@ -31,17 +31,21 @@ corpus() {  # phrases sources -> directory, generated once
   echo "$dir"
 }
 
-# Prints "seconds peak-KiB" for a command run in a directory.
+# Prints "seconds peak-KiB" for a command run in a directory. Short runs
+# are the noisiest, so they are repeated more often.
 timed() { "$measure" "$runs" "$@"; }
+timedShort() { "$measure" $((runs * 4)) "$@"; }
 
 echo "| phrases | sources | bruntel µs/phrase | cat µs/phrase | pipeline µs/phrase | bruntel/cat | bruntel/pipeline | bytes/phrase |"
 echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
 for n in $sizes; do
   sources=$(((n + 1999) / 2000))
   dir=$(corpus "$n" "$sources")
-  read -r tTool kTool < <(timed "$dir" "$tool" 100 '*.HLP')
-  read -r tCat _ < <(timed "$dir" sh -c 'cat -- *.hlp')
-  read -r tPipe _ < <(timed "$dir" sh -c "$pipeline")
+  run=timed
+  ((n <= 10000)) && run=timedShort
+  read -r tTool kTool < <($run "$dir" "$tool" 100 '*.HLP')
+  read -r tCat _ < <($run "$dir" sh -c 'cat -- *.hlp')
+  read -r tPipe _ < <($run "$dir" sh -c "$pipeline")
   awk -v n="$n" -v s="$sources" -v a="$tTool" -v c="$tCat" -v p="$tPipe" -v k="$kTool" 'BEGIN {
     printf "| %d | %d | %.3f | %.3f | %.3f | %.2f | %.2f | %.0f |\n",
       n, s, a * 1e6 / n, c * 1e6 / n, p * 1e6 / n, a / c, a / p, k * 1024 / n }'

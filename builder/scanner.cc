@@ -55,7 +55,7 @@ ScanOutcome scanSource(TextReader& source, IndexTree& index) {
     return nullptr;
   };
 
-  char contextName[IndexEntry::kContextLength + 1];
+  char contextName[IndexEntry::kContextLength];
   while (source.good()) {
     std::string_view line = readLine(source);
     if (!startsWithKeyword(line, ";CONTEXT")) continue;
@@ -65,7 +65,6 @@ ScanOutcome scanSource(TextReader& source, IndexTree& index) {
     while (at < line.size() && length < IndexEntry::kContextLength && isNameChar(line[at])) {
       contextName[length++] = line[at++];
     }
-    contextName[length] = '\0';
 
     while (source.good()) {
       line = readLine(source);
