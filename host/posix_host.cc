@@ -88,7 +88,12 @@ int openRegularFile(int dirFd, const char* name) {
 
 std::unique_ptr<ByteSource> sourceFor(int fd) {
   if (fd < 0) return nullptr;
-  return std::make_unique<FdSource>(fd);
+  try {
+    return std::make_unique<FdSource>(fd);
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    throw;
+  }
 }
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
@@ -202,9 +207,9 @@ PosixHost::~PosixHost() = default;
 const std::string& PosixHost::workingDirectory() {
   if (!haveCwd) {
     // glibc sizes the buffer itself, however deep the directory lies.
-    if (char* path = ::getcwd(nullptr, 0)) {
-      cwd = path;
-      std::free(path);
+    std::unique_ptr<char, void (*)(void*)> path(::getcwd(nullptr, 0), std::free);
+    if (path) {
+      cwd = path.get();
       haveCwd = true;
     }
   }
@@ -226,18 +231,18 @@ PosixHost::Listing* PosixHost::listingOf(DirectoryHandle& handle) {
 
   std::unique_ptr<Listing> listing;
   int fd = ::dup(handle.fd);
-  DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-  if (dir == nullptr) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fd >= 0 ? ::fdopendir(fd) : nullptr, ::closedir);
+  if (!dir) {
     if (fd >= 0) ::close(fd);
   } else {
     listing = std::make_unique<Listing>();
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
+    ::rewinddir(dir.get());
+    while (const dirent* entry = ::readdir(dir.get())) {
       std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
       listing->entries.push_back({std::string(name), entry->d_type});
     }
-    ::closedir(dir);
+    dir.reset();
     std::sort(listing->entries.begin(), listing->entries.end(),
               [](const Listing::Entry& a, const Listing::Entry& b) { return a.name < b.name; });
     for (std::size_t i = 0; i < listing->entries.size(); ++i) {
