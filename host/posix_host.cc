@@ -326,13 +326,6 @@ bool PosixHost::resolve(const std::string& dosPath, DirectoryHandle& handle,
   return result == Lookup::found;
 }
 
-std::string PosixHost::resolveDosPath(const std::string& dosPath) {
-  DirectoryHandle handle;
-  std::string chosen;
-  if (!resolve(dosPath, handle, chosen)) return {};
-  return handle.key == "/" ? "/" + chosen : handle.key + "/" + chosen;
-}
-
 std::unique_ptr<ByteSource> PosixHost::openDosPath(const std::string& dosPath) {
   DirectoryHandle handle;
   std::string chosen;

@@ -30,10 +30,6 @@ class PosixHost : public Host {
   std::unique_ptr<ByteSink> createFile(const std::string& name) override;
   void removeFile(const std::string& name) override;
 
-  // The host path a DOS path names, or "" when it names nothing; relative
-  // ("./...") when it lies below the working directory.
-  std::string resolveDosPath(const std::string& dosPath);
-
  private:
   struct Listing;
   class DirectoryHandle;
