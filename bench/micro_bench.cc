@@ -21,7 +21,8 @@ std::vector<std::string> shuffledPhrases(std::size_t count) {
   std::vector<std::string> phrases;
   phrases.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    phrases.push_back("phrase " + std::to_string(random() % 1000000) + " of " + std::to_string(i));
+    phrases.push_back("phrase " + std::to_string(random() % 1000000) + " of " +
+                      std::to_string(i));
   }
   std::shuffle(phrases.begin(), phrases.end(), random);
   return phrases;
@@ -35,23 +36,31 @@ void fill(IndexTree& tree, const std::vector<std::string>& phrases) {
 }
 
 void BM_InsertShuffled(benchmark::State& state) {
-  const auto phrases = shuffledPhrases(static_cast<std::size_t>(state.range(0)));
+  const auto phrases =
+      shuffledPhrases(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     IndexTree tree;
     fill(tree, phrases);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_InsertShuffled)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertShuffled)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_InsertShuffledInBatches(benchmark::State& state) {
-  const auto phrases = shuffledPhrases(static_cast<std::size_t>(state.range(0)));
+  const auto phrases =
+      shuffledPhrases(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     IndexTree tree;
-    IndexEntry batch[32];
-    for (std::size_t i = 0; i < phrases.size(); i += 32) {
-      std::size_t n = std::min<std::size_t>(32, phrases.size() - i);
-      for (std::size_t j = 0; j < n; ++j) batch[j] = IndexEntry(phrases[i + j], "context_name");
+    constexpr std::size_t kBatch = IndexTree::kPrefetchBatch;
+    IndexEntry batch[kBatch];
+    for (std::size_t i = 0; i < phrases.size(); i += kBatch) {
+      std::size_t n = std::min(kBatch, phrases.size() - i);
+      for (std::size_t j = 0; j < n; ++j)
+        batch[j] = IndexEntry(phrases[i + j], "context_name");
       tree.prefetchPaths(batch, n);
       for (std::size_t j = 0; j < n; ++j) {
         bool added = tree.insertEntry(std::move(batch[j]));
@@ -61,7 +70,10 @@ void BM_InsertShuffledInBatches(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_InsertShuffledInBatches)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertShuffledInBatches)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReadLines(benchmark::State& state) {
   std::string text;
@@ -78,7 +90,8 @@ void BM_ReadLines(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(lines);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
 
@@ -101,7 +114,10 @@ void BM_WriteTopic(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_WriteTopic)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTopic)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bruntel

@@ -53,9 +53,10 @@ class OutputGuard {
   bool kept = false;
 };
 
-int run(int argc, const char* const* argv, Host& host, ByteSink& console, IndexTree& index) {
+int run(int argc, const char* const* argv, Host& host, ByteSink& console,
+        IndexTree& index) {
   ArgList args(argc, argv, host);
-  if (args.count() < 2 || !isDigit(static_cast<unsigned char>(args.item(0)[0]))) {
+  if (args.count() < 2 || !isDigit(args.item(0)[0])) {
     say(console, {"Usage:"});
     say(console, {" BRUNTEL value file [file...]"});
     return kUsage;
@@ -68,22 +69,21 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console, IndexT
     FileList files(spec, host);
     for (std::size_t j = 0; j < files.count(); ++j) {
       std::string_view path = files.item(static_cast<std::ptrdiff_t>(j));
-      std::unique_ptr<ByteSource> source = host.openDosPath(std::string(path));
-      if (!source) {
+      auto cannotOpen = [&] {
         say(console, {"Error: unable to open ", path, "."});
         return kCannotOpen;
-      }
+      };
+      std::unique_ptr<ByteSource> source = host.openDosPath(std::string(path));
+      if (!source) return cannotOpen();
       TextReader reader(std::move(source));
       ScanOutcome outcome = scanSource(reader, index);
       if (outcome.result == ScanResult::refused) {
-        say(console, {"Error: index \"", outcome.refusedPhrase, "\" is duplicate"});
+        say(console,
+            {"Error: index \"", outcome.refusedPhrase, "\" is duplicate"});
         return kDuplicate;
       }
       // A source that could not be read to its end would leave phrases out.
-      if (reader.failed()) {
-        say(console, {"Error: unable to open ", path, "."});
-        return kCannotOpen;
-      }
+      if (reader.failed()) return cannotOpen();
     }
   }
 

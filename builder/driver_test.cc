@@ -11,6 +11,7 @@
 #include "host/memory_stream.h"
 #include "index/index_tree.h"
 #include "testing/alloc_fail.h"
+#include "testing/lines.h"
 
 namespace bruntel {
 namespace {
@@ -25,14 +26,9 @@ RunResult runWith(FakeHost& host, std::vector<const char*> argv) {
   RunResult run;
   MemorySink console(run.console);
   IndexTree index;
-  run.status = runBruntel(static_cast<int>(argv.size()), argv.data(), host, console, index);
+  run.status = runBruntel(static_cast<int>(argv.size()), argv.data(), host,
+                          console, index);
   return run;
-}
-
-std::string lines(const std::vector<std::string>& all) {
-  std::string text;
-  for (const auto& line : all) text += line + "\r\n";
-  return text;
 }
 
 const char kUsage[] = "Usage:\r\n BRUNTEL value file [file...]\r\n";
@@ -40,9 +36,11 @@ const char kUsage[] = "Usage:\r\n BRUNTEL value file [file...]\r\n";
 FakeHost projectHost() {
   FakeHost host;
   host.setCurrentDirectory('C', "WORK");
-  host.addFile("C:\\WORK\\b.hlp", ";CONTEXT beta\r\n;INDEX Banana\r\n;ENDCONTEXT\r\n");
-  host.addFile("C:\\WORK\\a.hlp",
-               ";CONTEXT alpha\r\n;INDEX apple\r\n;INDEX 42nd\r\n;ENDCONTEXT\r\n");
+  host.addFile("C:\\WORK\\b.hlp",
+               ";CONTEXT beta\r\n;INDEX Banana\r\n;ENDCONTEXT\r\n");
+  host.addFile(
+      "C:\\WORK\\a.hlp",
+      ";CONTEXT alpha\r\n;INDEX apple\r\n;INDEX 42nd\r\n;ENDCONTEXT\r\n");
   host.addFile("C:\\WORK\\dup.hlp", ";CONTEXT other\r\n;INDEX apple\r\n");
   return host;
 }
@@ -55,10 +53,12 @@ TEST(DriverTest, TypicalRunWritesTheIndexTopic) {
   run = runWith(host, {"100", "a.hlp", "b.hlp"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, "");
-  EXPECT_EQ(host.created["INDEX.TXT"],
-            lines({";INDEX hcIndex", ";CONTEXT hcIndex = 100", " \x02 42nd \x02", "", " B", "",
-                   " \x02 Banana \x02", "", " A", "", " \x02 apple \x02", "", ";LINK alpha",
-                   ";LINK beta", ";LINK alpha", "", ";ENDCONTEXT"}));
+  EXPECT_EQ(
+      host.created["INDEX.TXT"],
+      testing::crlfLines({";INDEX hcIndex", ";CONTEXT hcIndex = 100",
+                          " \x02 42nd \x02", "", " B", "", " \x02 Banana \x02",
+                          "", " A", "", " \x02 apple \x02", "", ";LINK alpha",
+                          ";LINK beta", ";LINK alpha", "", ";ENDCONTEXT"}));
 }
 
 TEST(DriverTest, EndsWithTheRightMessageAndStatus) {
@@ -76,13 +76,26 @@ TEST(DriverTest, EndsWithTheRightMessageAndStatus) {
       {"comma first", {",", "a.hlp"}, 2, kUsage, false},
       {"comma list", {"7", "a.hlp,b.hlp"}, 0, "", true},
       {"only commas after the value", {"7", ",,"}, 0, "", true},
-      {"duplicate across sources", {"1", "a.hlp", "dup.hlp"}, 4,
-       "Error: index \"apple\" is duplicate\r\n", false},
-      {"same source twice", {"1", "b.hlp", "B.HLP"}, 4,
-       "Error: index \"Banana\" is duplicate\r\n", false},
-      {"missing source after others", {"1", "a.hlp", "gone.hlp", "b.hlp"}, 10,
-       "Error: unable to open C:\\WORK\\GONE.HLP.\r\n", false},
-      {"other drive", {"1", "D:x.hlp"}, 10, "Error: unable to open D:\\X.HLP.\r\n", false},
+      {"duplicate across sources",
+       {"1", "a.hlp", "dup.hlp"},
+       4,
+       "Error: index \"apple\" is duplicate\r\n",
+       false},
+      {"same source twice",
+       {"1", "b.hlp", "B.HLP"},
+       4,
+       "Error: index \"Banana\" is duplicate\r\n",
+       false},
+      {"missing source after others",
+       {"1", "a.hlp", "gone.hlp", "b.hlp"},
+       10,
+       "Error: unable to open C:\\WORK\\GONE.HLP.\r\n",
+       false},
+      {"other drive",
+       {"1", "D:x.hlp"},
+       10,
+       "Error: unable to open D:\\X.HLP.\r\n",
+       false},
       {"wildcard matching nothing", {"1", "*.NONE"}, 0, "", true},
   };
   for (const Row& row : rows) {
@@ -97,7 +110,8 @@ TEST(DriverTest, EndsWithTheRightMessageAndStatus) {
 
 TEST(DriverTest, SourceThatCannotBeReadToItsEndIsNotTakenAsRead) {
   FakeHost host = projectHost();
-  host.addUnreadableFile("C:\\WORK\\bad.hlp", ";CONTEXT c\r\n;INDEX partial\r\n");
+  host.addUnreadableFile("C:\\WORK\\bad.hlp",
+                         ";CONTEXT c\r\n;INDEX partial\r\n");
   RunResult run = runWith(host, {"1", "a.hlp", "bad.hlp"});
   EXPECT_EQ(run.status, 10);
   EXPECT_EQ(run.console, "Error: unable to open C:\\WORK\\BAD.HLP.\r\n");
@@ -108,8 +122,9 @@ TEST(DriverTest, ScansSourcesInOrderUpToTheFailure) {
   FakeHost host = projectHost();
   RunResult run = runWith(host, {"1", "b.hlp,a.hlp", "gone.hlp", "dup.hlp"});
   EXPECT_EQ(run.status, 10);
-  EXPECT_EQ(host.opened, (std::vector<std::string>{"C:\\WORK\\B.HLP", "C:\\WORK\\A.HLP",
-                                                   "C:\\WORK\\GONE.HLP"}));
+  EXPECT_EQ(host.opened,
+            (std::vector<std::string>{"C:\\WORK\\B.HLP", "C:\\WORK\\A.HLP",
+                                      "C:\\WORK\\GONE.HLP"}));
 }
 
 TEST(DriverTest, ReadsResponseFilesEvenForTheUsageMessage) {
@@ -125,7 +140,8 @@ TEST(DriverTest, ReadsResponseFilesEvenForTheUsageMessage) {
 TEST(DriverTest, FailedCreateOrWriteLeavesNoIndexFile) {
   // A source whose topic takes several writes, counted on a clean run.
   std::string big = ";CONTEXT big\r\n";
-  for (int i = 0; i < 40000; ++i) big += ";INDEX phrase number " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 40000; ++i)
+    big += ";INDEX phrase number " + std::to_string(i) + "\r\n";
   auto hostWithBig = [&big] {
     FakeHost host = projectHost();
     host.addFile("C:\\WORK\\big.hlp", big);
@@ -143,10 +159,13 @@ TEST(DriverTest, FailedCreateOrWriteLeavesNoIndexFile) {
     std::string console;
   };
   const Row rows[] = {
-      {"create", [](FakeHost& h) { h.failCreate(); }, "Error: unable to create INDEX.TXT\r\n"},
+      {"create", [](FakeHost& h) { h.failCreate(); },
+       "Error: unable to create INDEX.TXT\r\n"},
       {"first write", [](FakeHost& h) { h.failWrite(1); }, cannotWrite},
-      {"a middle write", [&](FakeHost& h) { h.failWrite(writes / 2 + 1); }, cannotWrite},
-      {"the last write, the flush", [&](FakeHost& h) { h.failWrite(writes); }, cannotWrite},
+      {"a middle write", [&](FakeHost& h) { h.failWrite(writes / 2 + 1); },
+       cannotWrite},
+      {"the last write, the flush", [&](FakeHost& h) { h.failWrite(writes); },
+       cannotWrite},
       {"close", [](FakeHost& h) { h.failClose(); }, cannotWrite},
   };
   for (const Row& row : rows) {

@@ -23,14 +23,11 @@ bool startsWithKeyword(std::string_view line, std::string_view keyword) {
 }
 
 std::size_t skipSpace(std::string_view line, std::size_t at) {
-  while (at < line.size() && isSpace(static_cast<unsigned char>(line[at]))) ++at;
+  while (at < line.size() && isSpace(line[at])) ++at;
   return at;
 }
 
-bool isNameChar(char c) {
-  auto byte = static_cast<unsigned char>(c);
-  return isLetter(byte) || isDigit(byte) || c == '_';
-}
+bool isNameChar(char c) { return isLetter(c) || isDigit(c) || c == '_'; }
 
 // A NUL byte ends the line for every test.
 std::string_view readLine(TextReader& source) {
@@ -43,7 +40,7 @@ std::string_view readLine(TextReader& source) {
 ScanOutcome scanSource(TextReader& source, IndexTree& index) {
   // Phrases are gathered a few at a time so that the tree can fetch their
   // paths together; they are still inserted one by one in reading order.
-  constexpr std::size_t kBatch = 32;
+  constexpr std::size_t kBatch = IndexTree::kPrefetchBatch;
   IndexEntry pending[kBatch];
   std::size_t pendingCount = 0;
   auto insertPending = [&]() -> const IndexEntry* {
@@ -62,7 +59,8 @@ ScanOutcome scanSource(TextReader& source, IndexTree& index) {
 
     std::size_t at = skipSpace(line, 8);
     std::size_t length = 0;
-    while (at < line.size() && length < IndexEntry::kContextLength && isNameChar(line[at])) {
+    while (at < line.size() && length < IndexEntry::kContextLength &&
+           isNameChar(line[at])) {
       contextName[length++] = line[at++];
     }
 
@@ -81,7 +79,8 @@ ScanOutcome scanSource(TextReader& source, IndexTree& index) {
       }
     }
   }
-  if (const IndexEntry* refused = insertPending()) return {ScanResult::refused, refused->text.get()};
+  if (const IndexEntry* refused = insertPending())
+    return {ScanResult::refused, refused->text.get()};
   return {};
 }
 

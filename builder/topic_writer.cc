@@ -8,7 +8,8 @@
 
 namespace bruntel {
 
-void writeTopic(TextWriter& out, const IndexTree& index, std::string_view contextNumber) {
+void writeTopic(TextWriter& out, const IndexTree& index,
+                std::string_view contextNumber) {
   out.writeLine(";INDEX hcIndex");
   out.write(";CONTEXT hcIndex = ");
   out.writeLine(contextNumber);
@@ -18,8 +19,7 @@ void writeTopic(TextWriter& out, const IndexTree& index, std::string_view contex
   char lastLetter = '\0';
   index.forEach([&](const IndexEntry& entry) {
     const char* phrase = entry.text ? entry.text.get() : "";
-    auto first = static_cast<unsigned char>(phrase[0]);
-    if (isLetter(first) && toUpper(phrase[0]) != lastLetter) {
+    if (isLetter(phrase[0]) && toUpper(phrase[0]) != lastLetter) {
       lastLetter = toUpper(phrase[0]);
       out.endLine();
       out.write(' ');

@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::size_t kResponsePiece = 79;
 
-bool isSpaceChar(char c) { return isSpace(static_cast<unsigned char>(c)); }
-
 void readResponseFile(const std::string& name, Host& host, StringList& list) {
   // The name is tried as the host spells it first, then as a DOS path.
   std::unique_ptr<ByteSource> source = host.openHostPath(name);
@@ -32,12 +30,12 @@ void splitArguments(std::string_view text, StringList& list) {
     if (text[at] == ',') {
       list.add(",");
       ++at;
-    } else if (isSpaceChar(text[at])) {
+    } else if (isSpace(text[at])) {
       ++at;
     } else {
       std::size_t end = text.find(',', at);
       if (end == std::string_view::npos) end = text.size();
-      while (isSpaceChar(text[end - 1])) --end;
+      while (isSpace(text[end - 1])) --end;
       list.add(text.substr(at, end - at));
       at = end;
     }

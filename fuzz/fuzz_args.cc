@@ -10,13 +10,8 @@
 #include "host/ascii.h"
 #include "host/fake_host.h"
 
-namespace {
-
-bool isBlank(char c) { return bruntel::isSpace(static_cast<unsigned char>(c)); }
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   using namespace bruntel;
   std::string bytes(reinterpret_cast<const char*>(data), size);
   // The first half is a response file, the second the arguments, split at
@@ -39,10 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string item = args.item(static_cast<std::ptrdiff_t>(i));
     if (item.empty()) std::abort();
     if (item == ",") continue;
-    if (item.find(',') != std::string::npos || isBlank(item.front()) || isBlank(item.back())) {
+    if (item.find(',') != std::string::npos || isSpace(item.front()) ||
+        isSpace(item.back())) {
       std::abort();
     }
   }
-  if (args.item(static_cast<std::ptrdiff_t>(args.count())) != nullptr) std::abort();
+  if (args.item(static_cast<std::ptrdiff_t>(args.count())) != nullptr)
+    std::abort();
   return 0;
 }

@@ -1,18 +1,21 @@
 #pragma once
 
-// The DOS character classes: ASCII only, whatever the locale. Bytes 128 to
-// 255 belong to no class and are never changed by upper-casing.
+// The DOS character classes: ASCII only, whatever the locale. They take
+// plain char, where bytes 128 to 255 are negative and so belong to no class
+// and are never changed by upper-casing.
 
 namespace bruntel {
 
-constexpr bool isSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
-constexpr bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-constexpr bool isLetter(unsigned char c) {
+constexpr bool isSpace(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 constexpr char toUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
-constexpr bool equalsIgnoringCase(char a, char b) { return toUpper(a) == toUpper(b); }
+constexpr bool equalsIgnoringCase(char a, char b) {
+  return toUpper(a) == toUpper(b);
+}
 
 }  // namespace bruntel

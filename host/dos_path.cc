@@ -7,8 +7,6 @@
 namespace bruntel {
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
 std::string cut(std::string_view text, std::size_t limit) {
   return std::string(text.substr(0, limit));
 }
@@ -17,7 +15,8 @@ std::string cut(std::string_view text, std::size_t limit) {
 
 DosPathParts splitDosPath(std::string_view spec) {
   std::size_t first = spec.find_first_not_of(' ');
-  spec = first == std::string_view::npos ? std::string_view() : spec.substr(first);
+  spec =
+      first == std::string_view::npos ? std::string_view() : spec.substr(first);
   spec = spec.substr(0, DosPathParts::kConsidered);
 
   DosPathParts parts;
@@ -28,7 +27,8 @@ DosPathParts splitDosPath(std::string_view spec) {
   }
 
   std::size_t lastSeparator = rest.find_last_of("\\/");
-  std::size_t componentStart = lastSeparator == std::string_view::npos ? 0 : lastSeparator + 1;
+  std::size_t componentStart =
+      lastSeparator == std::string_view::npos ? 0 : lastSeparator + 1;
   std::string_view component = rest.substr(componentStart);
   std::string_view directory = rest.substr(0, componentStart);
   if (component == "." || component == "..") {
@@ -50,13 +50,14 @@ DosPathParts splitDosPath(std::string_view spec) {
 std::string mergeDosPath(std::string_view drive, std::string_view directory,
                          std::string_view name, std::string_view extension) {
   std::string path;
-  path.reserve(drive.size() + directory.size() + name.size() + extension.size() + 3);
+  path.reserve(drive.size() + directory.size() + name.size() +
+               extension.size() + 3);
   if (!drive.empty()) {
     path += drive[0];
     path += ':';
   }
   path += directory;
-  if (!directory.empty() && !isSeparator(directory.back())) path += '\\';
+  if (!directory.empty() && !isDosSeparator(directory.back())) path += '\\';
   path += name;
   if (!extension.empty()) {
     if (extension[0] != '.') path += '.';

@@ -18,7 +18,7 @@ struct DosPathParts {
   std::string drive;      // "C:" (any character and a colon)
   std::string directory;  // up to and including the last separator
   std::string name;
-  std::string extension;  // ".TXT"
+  std::string extension;   // ".TXT"
   bool wildcards = false;  // "*" or "?" in the name or extension
 };
 
@@ -32,6 +32,9 @@ DosPathParts splitDosPath(std::string_view spec);
 // it starts with one.
 std::string mergeDosPath(std::string_view drive, std::string_view directory,
                          std::string_view name, std::string_view extension);
+
+// Both the backslash and the slash separate path components.
+constexpr bool isDosSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Upper-cases the letters a to z only.
 std::string upperCased(std::string_view text);

@@ -15,7 +15,10 @@ namespace {
 class FailingSink : public MemorySink {
  public:
   FailingSink(std::string& out, int& writes, int failingWrite, bool closeFails)
-      : MemorySink(out), writes(writes), failingWrite(failingWrite), closeFails(closeFails) {}
+      : MemorySink(out),
+        writes(writes),
+        failingWrite(failingWrite),
+        closeFails(closeFails) {}
   bool write(const char* data, std::size_t size) override {
     return ++writes != failingWrite && MemorySink::write(data, size);
   }
@@ -63,7 +66,7 @@ std::string FakeHost::normalisedDirectory(const std::string& dosPath,
   auto addComponents = [&parts](std::string_view text) {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
-      if (i < text.size() && text[i] != '\\' && text[i] != '/') continue;
+      if (i < text.size() && !isDosSeparator(text[i])) continue;
       std::string part = upperCased(text.substr(start, i - start));
       if (part == "..") {
         if (!parts.empty()) parts.pop_back();
@@ -74,9 +77,11 @@ std::string FakeHost::normalisedDirectory(const std::string& dosPath,
     }
   };
   std::size_t last = rest.find_last_of("\\/");
-  finalComponent = last == std::string_view::npos ? rest : rest.substr(last + 1);
-  std::string_view directory =
-      last == std::string_view::npos ? std::string_view() : rest.substr(0, last + 1);
+  finalComponent =
+      last == std::string_view::npos ? rest : rest.substr(last + 1);
+  std::string_view directory = last == std::string_view::npos
+                                   ? std::string_view()
+                                   : rest.substr(0, last + 1);
   if (directory.empty() || (directory[0] != '\\' && directory[0] != '/')) {
     auto it = directories.find(drive);
     if (it == directories.end()) return {};
@@ -88,17 +93,21 @@ std::string FakeHost::normalisedDirectory(const std::string& dosPath,
   return key;
 }
 
-void FakeHost::addFile(const std::string& dosPath, std::string contents) {
+FakeHost::File& FakeHost::addFileEntry(const std::string& dosPath,
+                                       std::string contents) {
   std::string name;
   std::string directory = normalisedDirectory(dosPath, name);
-  files[directory + "\\" + upperCased(name)] = {directory, name, std::move(contents)};
+  return files[directory + "\\" + upperCased(name)] = {directory, name,
+                                                       std::move(contents)};
 }
 
-void FakeHost::addUnreadableFile(const std::string& dosPath, std::string contents) {
-  addFile(dosPath, std::move(contents));
-  std::string name;
-  std::string directory = normalisedDirectory(dosPath, name);
-  files[directory + "\\" + upperCased(name)].readFails = true;
+void FakeHost::addFile(const std::string& dosPath, std::string contents) {
+  addFileEntry(dosPath, std::move(contents));
+}
+
+void FakeHost::addUnreadableFile(const std::string& dosPath,
+                                 std::string contents) {
+  addFileEntry(dosPath, std::move(contents)).readFails = true;
 }
 
 void FakeHost::addHostFile(const std::string& hostPath, std::string contents) {
@@ -124,14 +133,17 @@ std::unique_ptr<ByteSource> FakeHost::openDosPath(const std::string& dosPath) {
   std::string directory = normalisedDirectory(dosPath, name);
   auto it = files.find(directory + "\\" + upperCased(name));
   if (it == files.end() && name.size() > 1 && name.back() == '.') {
-    it = files.find(directory + "\\" + upperCased(name.substr(0, name.size() - 1)));
+    it = files.find(directory + "\\" +
+                    upperCased(name.substr(0, name.size() - 1)));
   }
   if (it == files.end()) return nullptr;
-  if (it->second.readFails) return std::make_unique<FailingSource>(it->second.contents);
+  if (it->second.readFails)
+    return std::make_unique<FailingSource>(it->second.contents);
   return std::make_unique<MemorySource>(it->second.contents);
 }
 
-std::unique_ptr<ByteSource> FakeHost::openHostPath(const std::string& hostPath) {
+std::unique_ptr<ByteSource> FakeHost::openHostPath(
+    const std::string& hostPath) {
   auto it = hostFiles.find(hostPath);
   if (it == hostFiles.end()) return nullptr;
   return std::make_unique<MemorySource>(it->second);
@@ -142,7 +154,8 @@ std::unique_ptr<ByteSink> FakeHost::createFile(const std::string& name) {
   // Like the real host: a file is only there once nothing more can fail.
   auto file = created.try_emplace(name).first;
   try {
-    auto sink = std::make_unique<FailingSink>(file->second, writes, failingWrite, closeFails);
+    auto sink = std::make_unique<FailingSink>(file->second, writes,
+                                              failingWrite, closeFails);
     file->second.clear();
     return sink;
   } catch (...) {

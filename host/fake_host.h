@@ -40,7 +40,8 @@ class FakeHost : public Host {
   std::optional<std::string> currentDirectory(int drive) override;
   std::vector<std::string> findFiles(const std::string& dosPattern) override;
   std::unique_ptr<ByteSource> openDosPath(const std::string& dosPath) override;
-  std::unique_ptr<ByteSource> openHostPath(const std::string& hostPath) override;
+  std::unique_ptr<ByteSource> openHostPath(
+      const std::string& hostPath) override;
   std::unique_ptr<ByteSink> createFile(const std::string& name) override;
   void removeFile(const std::string& name) override;
 
@@ -53,7 +54,9 @@ class FakeHost : public Host {
   };
   // "C:\A\B" for the directory of a DOS path, upper-cased; empty when the
   // drive has no current directory and the path is relative.
-  std::string normalisedDirectory(const std::string& dosPath, std::string& finalComponent);
+  std::string normalisedDirectory(const std::string& dosPath,
+                                  std::string& finalComponent);
+  File& addFileEntry(const std::string& dosPath, std::string contents);
 
   char drive_ = 'C';
   std::map<char, std::string> directories;

@@ -29,7 +29,8 @@ class FdSource final : public ByteSource {
   long read(char* buffer, std::size_t size) override {
     while (true) {
       ssize_t got = ::read(fd, buffer, size);
-      if (got >= 0 || errno != EINTR) return got < 0 ? -1 : static_cast<long>(got);
+      if (got >= 0 || errno != EINTR)
+        return got < 0 ? -1 : static_cast<long>(got);
     }
   }
 
@@ -96,14 +97,11 @@ std::unique_ptr<ByteSource> sourceFor(int fd) {
   }
 }
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
 // The DOS 8.3 cut of a host name: the part before its last dot cut to 8
 // characters, the part after it to 3, upper-cased.
 std::string cutTo83(std::string_view name) {
   std::size_t dot = name.rfind('.');
-  std::string cut = upperCased(name.substr(0, std::min<std::size_t>(dot, name.size()))
-                                   .substr(0, 8));
+  std::string cut = upperCased(name.substr(0, std::min<std::size_t>(dot, 8)));
   if (dot != std::string_view::npos && dot + 1 < name.size()) {
     cut += '.';
     cut += upperCased(name.substr(dot + 1, 3));
@@ -122,11 +120,13 @@ bool isIn83Form(std::string_view name) {
 // separator, letters compared without case and any separator standing for
 // a slash.
 bool startsWithDirectory(std::string_view path, std::string_view directory) {
-  if (path.size() <= directory.size() || !isSeparator(path[directory.size()])) return false;
+  if (path.size() <= directory.size() ||
+      !isDosSeparator(path[directory.size()]))
+    return false;
   for (std::size_t i = 0; i < directory.size(); ++i) {
     char d = directory[i];
     char p = path[i];
-    if (d == '/' ? !isSeparator(p) : !equalsIgnoringCase(p, d)) return false;
+    if (d == '/' ? !isDosSeparator(p) : !equalsIgnoringCase(p, d)) return false;
   }
   return true;
 }
@@ -146,8 +146,9 @@ struct PosixHost::Listing {
   bool cutsBuilt = false;
 
   const Entry* exact(std::string_view name) const {
-    auto it = std::lower_bound(entries.begin(), entries.end(), name,
-                               [](const Entry& e, std::string_view n) { return e.name < n; });
+    auto it = std::lower_bound(
+        entries.begin(), entries.end(), name,
+        [](const Entry& e, std::string_view n) { return e.name < n; });
     return it != entries.end() && it->name == name ? &*it : nullptr;
   }
 
@@ -166,7 +167,8 @@ struct PosixHost::Listing {
   Lookup by83Cut(std::string_view name, std::string& chosen) {
     if (!isIn83Form(name)) return Lookup::missing;
     if (!cutsBuilt) {
-      for (std::size_t i = 0; i < entries.size(); ++i) byCut[cutTo83(entries[i].name)].push_back(i);
+      for (std::size_t i = 0; i < entries.size(); ++i)
+        byCut[cutTo83(entries[i].name)].push_back(i);
       cutsBuilt = true;
     }
     auto it = byCut.find(upperCased(name));
@@ -207,7 +209,8 @@ PosixHost::~PosixHost() = default;
 const std::string& PosixHost::workingDirectory() {
   if (!haveCwd) {
     // glibc sizes the buffer itself, however deep the directory lies.
-    std::unique_ptr<char, void (*)(void*)> path(::getcwd(nullptr, 0), std::free);
+    std::unique_ptr<char, void (*)(void*)> path(::getcwd(nullptr, 0),
+                                                std::free);
     if (path) {
       cwd = path.get();
       haveCwd = true;
@@ -231,7 +234,8 @@ PosixHost::Listing* PosixHost::listingOf(DirectoryHandle& handle) {
 
   std::unique_ptr<Listing> listing;
   int fd = ::dup(handle.fd);
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(fd >= 0 ? ::fdopendir(fd) : nullptr, ::closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(fd >= 0 ? ::fdopendir(fd) : nullptr,
+                                          ::closedir);
   if (!dir) {
     if (fd >= 0) ::close(fd);
   } else {
@@ -244,7 +248,9 @@ PosixHost::Listing* PosixHost::listingOf(DirectoryHandle& handle) {
     }
     dir.reset();
     std::sort(listing->entries.begin(), listing->entries.end(),
-              [](const Listing::Entry& a, const Listing::Entry& b) { return a.name < b.name; });
+              [](const Listing::Entry& a, const Listing::Entry& b) {
+                return a.name < b.name;
+              });
     for (std::size_t i = 0; i < listing->entries.size(); ++i) {
       listing->byUpperName[upperCased(listing->entries[i].name)].push_back(i);
     }
@@ -254,7 +260,8 @@ PosixHost::Listing* PosixHost::listingOf(DirectoryHandle& handle) {
   return listings.emplace(handle.key, std::move(listing)).first->second.get();
 }
 
-bool PosixHost::openDirectoryOf(const std::string& dosPath, DirectoryHandle& handle,
+bool PosixHost::openDirectoryOf(const std::string& dosPath,
+                                DirectoryHandle& handle,
                                 std::string& finalComponent) {
   std::string_view rest = dosPath;
   if (rest.size() >= 2 && rest[1] == ':') {
@@ -269,7 +276,7 @@ bool PosixHost::openDirectoryOf(const std::string& dosPath, DirectoryHandle& han
   if (haveCwd && wd != "/" && startsWithDirectory(rest, wd)) {
     rest.remove_prefix(wd.size());
     opened = handle.open(AT_FDCWD, ".", ".");
-  } else if (!rest.empty() && isSeparator(rest[0])) {
+  } else if (!rest.empty() && isDosSeparator(rest[0])) {
     opened = handle.open(AT_FDCWD, "/", "/");
   } else {
     opened = handle.open(AT_FDCWD, ".", ".");
@@ -278,7 +285,7 @@ bool PosixHost::openDirectoryOf(const std::string& dosPath, DirectoryHandle& han
 
   while (true) {
     std::size_t end = 0;
-    while (end < rest.size() && !isSeparator(rest[end])) ++end;
+    while (end < rest.size() && !isDosSeparator(rest[end])) ++end;
     std::string_view component = rest.substr(0, end);
     if (end == rest.size()) {
       finalComponent = component;
@@ -303,8 +310,8 @@ bool PosixHost::openDirectoryOf(const std::string& dosPath, DirectoryHandle& han
 bool PosixHost::resolve(const std::string& dosPath, DirectoryHandle& handle,
                         std::string& chosen) {
   std::string component;
-  if (!openDirectoryOf(dosPath, handle, component) || component.empty() || component == "." ||
-      component == "..") {
+  if (!openDirectoryOf(dosPath, handle, component) || component.empty() ||
+      component == "." || component == "..") {
     return false;
   }
   Listing* listing = listingOf(handle);
@@ -316,8 +323,8 @@ bool PosixHost::resolve(const std::string& dosPath, DirectoryHandle& handle,
   // A wildcard match on a name without extension comes back with a lone
   // trailing dot, which DOS ignores.
   std::string_view undotted = component;
-  if (result == Lookup::missing && undotted.size() > 1 && undotted.back() == '.' &&
-      undotted[undotted.size() - 2] != '.') {
+  if (result == Lookup::missing && undotted.size() > 1 &&
+      undotted.back() == '.' && undotted[undotted.size() - 2] != '.') {
     undotted.remove_suffix(1);
     result = listing->byName(undotted, chosen);
   }
@@ -333,7 +340,8 @@ std::unique_ptr<ByteSource> PosixHost::openDosPath(const std::string& dosPath) {
   return sourceFor(openRegularFile(handle.fd, chosen.c_str()));
 }
 
-std::unique_ptr<ByteSource> PosixHost::openHostPath(const std::string& hostPath) {
+std::unique_ptr<ByteSource> PosixHost::openHostPath(
+    const std::string& hostPath) {
   if (hostPath.empty()) return nullptr;
   return sourceFor(openRegularFile(AT_FDCWD, hostPath.c_str()));
 }
@@ -363,8 +371,9 @@ std::unique_ptr<ByteSink> PosixHost::createFile(const std::string& name) {
   // fail, or an earlier INDEX.TXT would be lost without a word.
   auto sink = std::make_unique<FdSink>(-1, true);
   // O_NONBLOCK only for the open, so a FIFO without a reader fails at once.
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                  0666);
+  int fd = ::open(
+      name.c_str(),
+      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return nullptr;
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -372,8 +381,12 @@ std::unique_ptr<ByteSink> PosixHost::createFile(const std::string& name) {
   return sink;
 }
 
-void PosixHost::removeFile(const std::string& name) { (void)::unlink(name.c_str()); }
+void PosixHost::removeFile(const std::string& name) {
+  (void)::unlink(name.c_str());
+}
 
-std::unique_ptr<ByteSink> standardOutput() { return std::make_unique<FdSink>(STDOUT_FILENO, false); }
+std::unique_ptr<ByteSink> standardOutput() {
+  return std::make_unique<FdSink>(STDOUT_FILENO, false);
+}
 
 }  // namespace bruntel

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dos_path.h"
 #include "host/text_file.h"
 #include "testing/scratch_dir.h"
 
@@ -13,17 +14,6 @@ namespace bruntel {
 namespace {
 
 using testing::ScratchDir;
-
-// The DOS form the file list gives `rest` below `dir`: C:\ and the
-// upper-cased directory.
-std::string dosPathIn(const ScratchDir& dir, const std::string& rest) {
-  std::string path = "C:" + dir.path() + "/";
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return path + rest;
-}
 
 std::string contentsOf(std::unique_ptr<ByteSource> source) {
   if (!source) return "<none>";
@@ -96,7 +86,8 @@ TEST(PosixHostTest, ResolvesDosPathsOntoHostNames) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
-    EXPECT_EQ(contentsOf(host.openDosPath(dosPathIn(dir, row.path))), row.contents);
+    EXPECT_EQ(contentsOf(host.openDosPath(dir.dosPath(row.path))),
+              row.contents);
   }
 }
 
@@ -106,10 +97,7 @@ TEST(PosixHostTest, WorkingDirectoryIsFoundWhateverItsSiblings) {
   dir.write("Help/a.hlp", "mixed");
   std::filesystem::current_path(dir.path() + "/help");
   PosixHost host;
-  std::string cwd = "C:\\" + host.currentDirectory(3).value();
-  for (char& c : cwd) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  std::string cwd = "C:\\" + upperCased(host.currentDirectory(3).value());
   EXPECT_EQ(contentsOf(host.openDosPath(cwd + "\\A.HLP")), "lower");
   EXPECT_EQ(contentsOf(host.openDosPath("A.HLP")), "lower");
   // Reached any other way the two spellings are ambiguous.
@@ -132,9 +120,9 @@ TEST(PosixHostTest, OpensHostPathsExactlyAndOnlyRegularFiles) {
 
 TEST(PosixHostTest, FindsOrdinaryFilesMatchingInByteOrder) {
   ScratchDir dir;
-  for (const char* name : {"a.hlp", "B.HLP", "chapter-introduction.hlp", ".hidden.hlp",
-                           "notes.txt", "README", "Makefile", "topic.hlp", "topic1.hlp",
-                           "topic12.hlp"}) {
+  for (const char* name : {"a.hlp", "B.HLP", "chapter-introduction.hlp",
+                           ".hidden.hlp", "notes.txt", "README", "Makefile",
+                           "topic.hlp", "topic1.hlp", "topic12.hlp"}) {
     dir.write(std::string("src/") + name, name);
   }
   dir.makeDirectory("src/x.hlp");
@@ -148,19 +136,20 @@ TEST(PosixHostTest, FindsOrdinaryFilesMatchingInByteOrder) {
   };
   const Row rows[] = {
       {"*.HLP",
-       {"B.HLP", "a.hlp", "chapter-introduction.hlp", "linked.hlp", "topic.hlp", "topic1.hlp",
-        "topic12.hlp"}},
+       {"B.HLP", "a.hlp", "chapter-introduction.hlp", "linked.hlp", "topic.hlp",
+        "topic1.hlp", "topic12.hlp"}},
       {"*", {"Makefile", "README"}},
       {"TOPIC?.HLP", {"topic.hlp", "topic1.hlp"}},
-      {"*.*", {"B.HLP", "Makefile", "README", "a.hlp", "chapter-introduction.hlp", "linked.hlp",
-               "notes.txt", "topic.hlp", "topic1.hlp", "topic12.hlp"}},
+      {"*.*",
+       {"B.HLP", "Makefile", "README", "a.hlp", "chapter-introduction.hlp",
+        "linked.hlp", "notes.txt", "topic.hlp", "topic1.hlp", "topic12.hlp"}},
       {"Q*.*", {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.pattern);
-    EXPECT_EQ(host.findFiles(dosPathIn(dir, "SRC\\") + row.pattern), row.names);
+    EXPECT_EQ(host.findFiles(dir.dosPath("SRC\\") + row.pattern), row.names);
   }
-  EXPECT_TRUE(host.findFiles(dosPathIn(dir, "NOPE\\*.*")).empty());
+  EXPECT_TRUE(host.findFiles(dir.dosPath("NOPE\\*.*")).empty());
 }
 
 TEST(PosixHostTest, CreatesWritesAndRemovesOutputFiles) {

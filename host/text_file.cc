@@ -67,7 +67,8 @@ std::string_view TextReader::readLine(std::size_t maxChars) {
     // Carriage returns are not stored, so this window is the most the line
     // can take from here if it holds none.
     const std::size_t window = std::min(available, maxChars - count);
-    const char* lineFeed = static_cast<const char*>(std::memchr(p, '\n', window));
+    const char* lineFeed =
+        static_cast<const char*>(std::memchr(p, '\n', window));
     const std::size_t segment =
         lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - p) : window;
 
@@ -81,9 +82,7 @@ std::string_view TextReader::readLine(std::size_t maxChars) {
     }
 
     if (i < segment && p[i] == kCtrlZ) {
-      atEnd = true;
-      sourceDrained = true;
-      blockStart = blockEnd;
+      atEnd = true;  // nothing is read after this
       take(p, i);
       return {line.get(), count};
     }
@@ -107,8 +106,12 @@ TextWriter::~TextWriter() {
   if (sink) (void)finish();
 }
 
+void TextWriter::put(const char* data, std::size_t size) {
+  if (size > 0 && !failure && !sink->write(data, size)) failure = true;
+}
+
 void TextWriter::flush() {
-  if (used > 0 && !failure && !sink->write(buffer.get(), used)) failure = true;
+  put(buffer.get(), used);
   used = 0;
 }
 
@@ -116,7 +119,7 @@ void TextWriter::write(std::string_view text) {
   if (text.size() > kWriteBufferSize - used) {
     flush();
     if (text.size() > kWriteBufferSize) {
-      if (!failure && !sink->write(text.data(), text.size())) failure = true;
+      put(text.data(), text.size());
       return;
     }
   }

@@ -67,6 +67,8 @@ class TextWriter {
   [[nodiscard]] bool finish();
 
  private:
+  // Hands bytes to the sink unless an earlier write failed.
+  void put(const char* data, std::size_t size);
   void flush();
 
   std::unique_ptr<ByteSink> sink;

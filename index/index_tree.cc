@@ -29,7 +29,9 @@ class SpareNodes {
   SpareNodes& operator=(const SpareNodes&) = delete;
   ~SpareNodes() { release(); }
 
-  std::unique_ptr<IndexNode> take() { return std::unique_ptr<IndexNode>(nodes[taken++]); }
+  std::unique_ptr<IndexNode> take() {
+    return std::unique_ptr<IndexNode>(nodes[taken++]);
+  }
 
  private:
   void release() {
@@ -50,9 +52,7 @@ struct NodeSearch {
 // Binary search in one node; the position is the number of entries that
 // sort before the key, or the slot of the equal entry.
 NodeSearch searchNode(const IndexNode& node, const IndexEntry& key) {
-  // The phrases lie wherever they were allocated: fetch them all at once
-  // rather than one dependent miss per comparison.
-  for (int i = 0; i < node.count; ++i) __builtin_prefetch(node.entries[i].text.get());
+  node.prefetchPhrases();
   int low = 0;
   int high = node.count - 1;
   while (high >= low) {
@@ -76,7 +76,8 @@ void prefetchNode(const IndexNode* node) {
   }
 }
 
-void adopt(IndexNode& node, std::unique_ptr<IndexNode>& child, std::unique_ptr<IndexNode> link) {
+void adopt(IndexNode& node, std::unique_ptr<IndexNode>& child,
+           std::unique_ptr<IndexNode> link) {
   child = std::move(link);
   if (child) child->parent = &node;
 }
@@ -96,7 +97,8 @@ void insertIntoNode(IndexNode& node, int pos, IndexEntry& carry,
 // Splits a full node that must take `carry` at `pos` with `right` behind
 // it, into itself and `fresh`. Afterwards `carry` is the median, to be
 // placed in the parent, and the returned link is `fresh`.
-std::unique_ptr<IndexNode> splitNode(IndexNode& node, int pos, IndexEntry& carry,
+std::unique_ptr<IndexNode> splitNode(IndexNode& node, int pos,
+                                     IndexEntry& carry,
                                      std::unique_ptr<IndexNode> right,
                                      std::unique_ptr<IndexNode> fresh) {
   IndexEntry entries[kMaxEntries + 1];
@@ -110,9 +112,11 @@ std::unique_ptr<IndexNode> splitNode(IndexNode& node, int pos, IndexEntry& carry
   }
   links[pos + 1] = std::move(right);
   for (int i = 0; i < kKeep; ++i) node.entries[i] = std::move(entries[i]);
-  for (int i = 0; i <= kKeep; ++i) adopt(node, node.children[i], std::move(links[i]));
+  for (int i = 0; i <= kKeep; ++i)
+    adopt(node, node.children[i], std::move(links[i]));
   node.count = kKeep;
-  for (int i = 0; i < kKeep; ++i) fresh->entries[i] = std::move(entries[kKeep + 1 + i]);
+  for (int i = 0; i < kKeep; ++i)
+    fresh->entries[i] = std::move(entries[kKeep + 1 + i]);
   for (int i = 0; i <= kKeep; ++i) {
     adopt(*fresh, fresh->children[i], std::move(links[kKeep + 1 + i]));
   }
@@ -152,22 +156,21 @@ void IndexTree::prefetchPaths(const IndexEntry* keys, std::size_t count) const {
   }
   if (height < kMinHeight) return;
 
-  constexpr std::size_t kMaxKeys = 32;
-  const IndexNode* nodes[kMaxKeys];
-  count = std::min(count, kMaxKeys);
+  const IndexNode* nodes[kPrefetchBatch];
+  count = std::min(count, kPrefetchBatch);
   for (std::size_t i = 0; i < count; ++i) nodes[i] = root.get();
   // One level at a time for every key: each pass asks for the next nodes of
   // all keys before any of them is needed.
   for (bool descending = root != nullptr; descending;) {
     descending = false;
     for (std::size_t i = 0; i < count; ++i) {
-      if (nodes[i] == nullptr) continue;
-      for (int e = 0; e < nodes[i]->count; ++e) __builtin_prefetch(nodes[i]->entries[e].text.get());
+      if (nodes[i] != nullptr) nodes[i]->prefetchPhrases();
     }
     for (std::size_t i = 0; i < count; ++i) {
       if (nodes[i] == nullptr) continue;
       NodeSearch search = searchNode(*nodes[i], keys[i]);
-      nodes[i] = search.present ? nullptr : nodes[i]->children[search.position].get();
+      nodes[i] =
+          search.present ? nullptr : nodes[i]->children[search.position].get();
       if (nodes[i] != nullptr) {
         prefetchNode(nodes[i]);
         descending = true;

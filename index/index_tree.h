@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -18,6 +19,13 @@ struct IndexNode {
   std::unique_ptr<IndexNode> children[kMaxEntries + 1];
 
   bool isLeaf() const { return children[0] == nullptr; }
+
+  // Asks for all the node's phrases at once: they lie wherever they were
+  // allocated, and fetched together they cost one miss instead of one per
+  // comparison.
+  void prefetchPhrases() const {
+    for (int i = 0; i < count; ++i) __builtin_prefetch(entries[i].text.get());
+  }
 };
 
 // The ordered, duplicate-free index of a run: a B-tree of nodes holding 3
@@ -46,9 +54,13 @@ class IndexTree {
   // The same, but takes the phrase over from `key` when it is added.
   [[nodiscard]] bool insertEntry(IndexEntry&& key);
 
+  // The most keys one prefetchPaths call takes.
+  static constexpr std::size_t kPrefetchBatch = 32;
+
   // Brings into the cache the paths that finding `keys` will take, for all
   // of them at once, so that their cache misses overlap; inserting them
-  // afterwards then finds its nodes at hand. Changes nothing.
+  // afterwards then finds its nodes at hand. Changes nothing; keys beyond
+  // kPrefetchBatch are left out.
   void prefetchPaths(const IndexEntry* keys, std::size_t count) const;
 
   // Calls `visitor` for every entry in ascending order of phrase.
@@ -64,9 +76,7 @@ class IndexTree {
   bool insertOwned(IndexEntry& carry, const FindResult& where);
   template <typename F>
   static void walk(const IndexNode& node, F& f) {
-    // Sorted order visits phrases allocated far apart: ask for a node's
-    // phrases together.
-    for (int i = 0; i < node.count; ++i) __builtin_prefetch(node.entries[i].text.get());
+    node.prefetchPhrases();
     for (int i = 0; i < node.count; ++i) {
       if (node.children[i]) walk(*node.children[i], f);
       f(node.entries[i]);

@@ -3,19 +3,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "host/dos_path.h"
+
 namespace bruntel::testing {
 
 namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir(bool enter) {
-  std::string pattern = (fs::temp_directory_path() / "bruntel-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  std::string pattern =
+      (fs::temp_directory_path() / "bruntel-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
   root = fs::canonical(pattern).string();
   if (enter) {
     previous = fs::current_path().string();
@@ -39,7 +44,14 @@ ScratchDir::Entered::~Entered() {
   fs::current_path(previous, ignored);
 }
 
-std::string ScratchDir::write(const std::string& relative, const std::string& contents) const {
+std::string ScratchDir::dosPath(const std::string& relative) const {
+  std::string directory = upperCased(root);
+  std::replace(directory.begin(), directory.end(), '/', '\\');
+  return "C:" + directory + "\\" + relative;
+}
+
+std::string ScratchDir::write(const std::string& relative,
+                              const std::string& contents) const {
   fs::path path = fs::path(root) / relative;
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << contents;
@@ -68,7 +80,8 @@ void ScratchDir::makeFifo(const std::string& relative) const {
   }
 }
 
-void ScratchDir::makeSymlink(const std::string& target, const std::string& relative) const {
+void ScratchDir::makeSymlink(const std::string& target,
+                             const std::string& relative) const {
   fs::create_symlink(target, fs::path(root) / relative);
 }
 

@@ -26,13 +26,18 @@ class ScratchDir {
   };
 
   const std::string& path() const { return root; }
+  // `relative` below the directory as the file list names it: "C:", the
+  // directory upper-cased with backslashes, a backslash, `relative` as is.
+  std::string dosPath(const std::string& relative) const;
   // Writes `contents` to `relative` (parents created) and returns its path.
-  std::string write(const std::string& relative, const std::string& contents) const;
+  std::string write(const std::string& relative,
+                    const std::string& contents) const;
   std::string read(const std::string& relative) const;
   bool exists(const std::string& relative) const;
   void makeDirectory(const std::string& relative) const;
   void makeFifo(const std::string& relative) const;
-  void makeSymlink(const std::string& target, const std::string& relative) const;
+  void makeSymlink(const std::string& target,
+                   const std::string& relative) const;
 
  private:
   std::string root;

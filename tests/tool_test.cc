@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/lines.h"
 #include "testing/run_process.h"
 #include "testing/scratch_dir.h"
 
@@ -23,24 +24,10 @@ ProcessResult runTool(const ScratchDir& dir, std::vector<std::string> args,
   return testing::runProcess(args, dir.path(), limits);
 }
 
-std::string lines(const std::vector<std::string>& all) {
-  std::string text;
-  for (const auto& line : all) text += line + "\r\n";
-  return text;
-}
-
-// The DOS form of a file in `dir`, as the tool prints it.
-std::string dosPath(const ScratchDir& dir, const std::string& name) {
-  std::string path = "C:" + dir.path() + "/" + name;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return path;
-}
-
-const char kAlpha[] = ";CONTEXT alpha\r\n;INDEX apple\r\n;index 42nd\r\n;ENDCONTEXT\r\n";
-const char kBeta[] = "Body text.\r\n;CONTEXT beta = 2\r\n;INDEX Banana\r\n;ENDCONTEXT\r\n";
+const char kAlpha[] =
+    ";CONTEXT alpha\r\n;INDEX apple\r\n;index 42nd\r\n;ENDCONTEXT\r\n";
+const char kBeta[] =
+    "Body text.\r\n;CONTEXT beta = 2\r\n;INDEX Banana\r\n;ENDCONTEXT\r\n";
 const char kEarlier[] = "earlier index\r\n";
 
 TEST(ToolTest, TypicalRunWritesIndexTxtInTheWorkingDirectory) {
@@ -51,10 +38,12 @@ TEST(ToolTest, TypicalRunWritesIndexTxtInTheWorkingDirectory) {
   ProcessResult result = runTool(dir, {"100", "*.HLP"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "");
-  EXPECT_EQ(dir.read("INDEX.TXT"),
-            lines({";INDEX hcIndex", ";CONTEXT hcIndex = 100", " \x02 42nd \x02", "", " B", "",
-                   " \x02 Banana \x02", "", " A", "", " \x02 apple \x02", "", ";LINK alpha",
-                   ";LINK beta", ";LINK alpha", "", ";ENDCONTEXT"}));
+  EXPECT_EQ(
+      dir.read("INDEX.TXT"),
+      testing::crlfLines({";INDEX hcIndex", ";CONTEXT hcIndex = 100",
+                          " \x02 42nd \x02", "", " B", "", " \x02 Banana \x02",
+                          "", " A", "", " \x02 apple \x02", "", ";LINK alpha",
+                          ";LINK beta", ";LINK alpha", "", ";ENDCONTEXT"}));
 }
 
 TEST(ToolTest, EveryOutcomeHasItsMessageAndStatus) {
@@ -66,7 +55,9 @@ TEST(ToolTest, EveryOutcomeHasItsMessageAndStatus) {
     bool written;
     std::function<void(const ScratchDir&)> setUp = [](const ScratchDir&) {};
   };
-  auto text = [](std::string s) { return [s](const ScratchDir&) { return s; }; };
+  auto text = [](std::string s) {
+    return [s](const ScratchDir&) { return s; };
+  };
   const std::string usage = "Usage:\r\n BRUNTEL value file [file...]\r\n";
   const std::string cannotCreate = "Error: unable to create INDEX.TXT\r\n";
   const Row rows[] = {
@@ -74,26 +65,66 @@ TEST(ToolTest, EveryOutcomeHasItsMessageAndStatus) {
       {"one item", {"100"}, 2, text(usage), false},
       {"file name as item 0", {"alpha.hlp", "beta.hlp"}, 2, text(usage), false},
       {"empty and blank arguments", {"", " ", "\t"}, 2, text(usage), false},
-      {"comma-separated sources", {"100", "alpha.hlp,beta.hlp"}, 0, text(""), true},
-      {"response file with commas", {"7", "@list.rsp"}, 0, text(""), true,
-       [](const ScratchDir& d) { d.write("list.rsp", " alpha.hlp ,\r\nbeta.hlp\r\n"); }},
-      {"duplicate across two sources", {"1", "alpha.hlp", "again.hlp"}, 4,
-       text("Error: index \"apple\" is duplicate\r\n"), false,
-       [](const ScratchDir& d) { d.write("again.hlp", ";CONTEXT z\r\n;INDEX apple\r\n"); }},
-      {"same source twice", {"1", "beta.hlp", "BETA.HLP"}, 4,
-       text("Error: index \"Banana\" is duplicate\r\n"), false},
-      {"missing source after earlier ones", {"1", "alpha.hlp", "gone.hlp"}, 10,
-       [](const ScratchDir& d) { return "Error: unable to open " + dosPath(d, "GONE.HLP") + ".\r\n"; },
+      {"comma-separated sources",
+       {"100", "alpha.hlp,beta.hlp"},
+       0,
+       text(""),
+       true},
+      {"response file with commas",
+       {"7", "@list.rsp"},
+       0,
+       text(""),
+       true,
+       [](const ScratchDir& d) {
+         d.write("list.rsp", " alpha.hlp ,\r\nbeta.hlp\r\n");
+       }},
+      {"duplicate across two sources",
+       {"1", "alpha.hlp", "again.hlp"},
+       4,
+       text("Error: index \"apple\" is duplicate\r\n"),
+       false,
+       [](const ScratchDir& d) {
+         d.write("again.hlp", ";CONTEXT z\r\n;INDEX apple\r\n");
+       }},
+      {"same source twice",
+       {"1", "beta.hlp", "BETA.HLP"},
+       4,
+       text("Error: index \"Banana\" is duplicate\r\n"),
        false},
-      {"source that is a directory", {"1", "sub.hlp"}, 10,
-       [](const ScratchDir& d) { return "Error: unable to open " + dosPath(d, "SUB.HLP") + ".\r\n"; },
-       false, [](const ScratchDir& d) { d.makeDirectory("sub.hlp"); }},
-      {"source that is a FIFO", {"1", "pipe.hlp"}, 10,
-       [](const ScratchDir& d) { return "Error: unable to open " + dosPath(d, "PIPE.HLP") + ".\r\n"; },
-       false, [](const ScratchDir& d) { d.makeFifo("pipe.hlp"); }},
-      {"another drive", {"1", "D:x.hlp"}, 10, text("Error: unable to open D:\\X.HLP.\r\n"), false},
+      {"missing source after earlier ones",
+       {"1", "alpha.hlp", "gone.hlp"},
+       10,
+       [](const ScratchDir& d) {
+         return "Error: unable to open " + d.dosPath("GONE.HLP") + ".\r\n";
+       },
+       false},
+      {"source that is a directory",
+       {"1", "sub.hlp"},
+       10,
+       [](const ScratchDir& d) {
+         return "Error: unable to open " + d.dosPath("SUB.HLP") + ".\r\n";
+       },
+       false,
+       [](const ScratchDir& d) { d.makeDirectory("sub.hlp"); }},
+      {"source that is a FIFO",
+       {"1", "pipe.hlp"},
+       10,
+       [](const ScratchDir& d) {
+         return "Error: unable to open " + d.dosPath("PIPE.HLP") + ".\r\n";
+       },
+       false,
+       [](const ScratchDir& d) { d.makeFifo("pipe.hlp"); }},
+      {"another drive",
+       {"1", "D:x.hlp"},
+       10,
+       text("Error: unable to open D:\\X.HLP.\r\n"),
+       false},
       {"wildcard matching nothing", {"1", "*.NONE"}, 0, text(""), true},
-      {"INDEX.TXT cannot be created", {"1", "alpha.hlp"}, 11, text(cannotCreate), false,
+      {"INDEX.TXT cannot be created",
+       {"1", "alpha.hlp"},
+       11,
+       text(cannotCreate),
+       false,
        [](const ScratchDir& d) { d.makeDirectory("INDEX.TXT"); }},
   };
   for (const Row& row : rows) {
@@ -128,10 +159,12 @@ TEST(ToolTest, BadInputsHaveTheirDefinedOutcome) {
   const std::string megabytes(4 << 20, 'm');
   auto cannotOpen = [](const char* name) {
     return [name](const ScratchDir& d) {
-      return "Error: unable to open " + dosPath(d, name) + ".\r\n";
+      return "Error: unable to open " + d.dosPath(name) + ".\r\n";
     };
   };
-  auto text = [](std::string s) { return [s](const ScratchDir&) { return s; }; };
+  auto text = [](std::string s) {
+    return [s](const ScratchDir&) { return s; };
+  };
   struct Row {
     const char* name;
     std::function<void(const ScratchDir&)> setUp;
@@ -140,23 +173,43 @@ TEST(ToolTest, BadInputsHaveTheirDefinedOutcome) {
     std::function<std::string(const ScratchDir&)> output;
   };
   const Row rows[] = {
-      {"random bytes", [&](const ScratchDir& d) { d.write("bad.hlp", randomBytes); },
-       {"1", "bad.hlp"}, 0, text("")},
-      {"only NUL bytes", [](const ScratchDir& d) { d.write("bad.hlp", std::string(5000, '\0')); },
-       {"1", "bad.hlp"}, 0, text("")},
-      {"no line feed at all", [&](const ScratchDir& d) { d.write("bad.hlp", megabytes); },
-       {"1", "bad.hlp"}, 0, text("")},
+      {"random bytes",
+       [&](const ScratchDir& d) { d.write("bad.hlp", randomBytes); },
+       {"1", "bad.hlp"},
+       0,
+       text("")},
+      {"only NUL bytes",
+       [](const ScratchDir& d) { d.write("bad.hlp", std::string(5000, '\0')); },
+       {"1", "bad.hlp"},
+       0,
+       text("")},
+      {"no line feed at all",
+       [&](const ScratchDir& d) { d.write("bad.hlp", megabytes); },
+       {"1", "bad.hlp"},
+       0,
+       text("")},
       {"a line of megabytes inside a block",
        [&](const ScratchDir& d) {
-         d.write("bad.hlp", ";CONTEXT c\n;INDEX " + megabytes + "\n;INDEX " + megabytes + "\n");
+         d.write("bad.hlp", ";CONTEXT c\n;INDEX " + megabytes + "\n;INDEX " +
+                                megabytes + "\n");
        },
-       {"1", "bad.hlp"}, 4, text("Error: index \"" + std::string(248, 'm') + "\" is duplicate\r\n")},
-      {"a dangling link", [](const ScratchDir& d) { d.makeSymlink("nowhere", "bad.hlp"); },
-       {"1", "bad.hlp"}, 10, cannotOpen("BAD.HLP")},
-      {"a device that never ends", [](const ScratchDir& d) { d.makeSymlink("/dev/zero", "bad.hlp"); },
-       {"1", "bad.hlp"}, 10, cannotOpen("BAD.HLP")},
+       {"1", "bad.hlp"},
+       4,
+       text("Error: index \"" + std::string(248, 'm') + "\" is duplicate\r\n")},
+      {"a dangling link",
+       [](const ScratchDir& d) { d.makeSymlink("nowhere", "bad.hlp"); },
+       {"1", "bad.hlp"},
+       10,
+       cannotOpen("BAD.HLP")},
+      {"a device that never ends",
+       [](const ScratchDir& d) { d.makeSymlink("/dev/zero", "bad.hlp"); },
+       {"1", "bad.hlp"},
+       10,
+       cannotOpen("BAD.HLP")},
       {"a response file that is a directory",
-       [](const ScratchDir& d) { d.makeDirectory("list.rsp"); }, {"1", "@list.rsp"}, 2,
+       [](const ScratchDir& d) { d.makeDirectory("list.rsp"); },
+       {"1", "@list.rsp"},
+       2,
        text("Usage:\r\n BRUNTEL value file [file...]\r\n")},
       {"a huge response file",
        [](const ScratchDir& d) {
@@ -164,10 +217,19 @@ TEST(ToolTest, BadInputsHaveTheirDefinedOutcome) {
          for (int i = 0; i < 200000; ++i) lines += "  ,  , \r\n";
          d.write("list.rsp", lines + "alpha.hlp\r\n");
        },
-       {"1", "@list.rsp"}, 0, text("")},
-      {"arguments of commas only", [](const ScratchDir&) {}, {"1", ",,,", ","}, 0, text("")},
-      {"a specification of 10,000 characters", [](const ScratchDir&) {},
-       {"1", std::string(10000, 'x')}, 10, cannotOpen("XXXXXXXX")},
+       {"1", "@list.rsp"},
+       0,
+       text("")},
+      {"arguments of commas only",
+       [](const ScratchDir&) {},
+       {"1", ",,,", ","},
+       0,
+       text("")},
+      {"a specification of 10,000 characters",
+       [](const ScratchDir&) {},
+       {"1", std::string(10000, 'x')},
+       10,
+       cannotOpen("XXXXXXXX")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -183,10 +245,12 @@ TEST(ToolTest, BadInputsHaveTheirDefinedOutcome) {
 TEST(ToolTest, WorksInAWorkingDirectoryDeeperThanFourThousandCharacters) {
   ScratchDir dir;
   std::string deep;
-  while (dir.path().size() + deep.size() < 4050) deep += std::string(100, 'd') + "/";
+  while (dir.path().size() + deep.size() < 4050)
+    deep += std::string(100, 'd') + "/";
   dir.write(deep + "alpha.hlp", kAlpha);
   ScratchDir::Entered entered(dir.path() + "/" + deep);
-  ProcessResult result = testing::runProcess({BRUNTEL_BINARY, "100", "*.HLP"}, ".");
+  ProcessResult result =
+      testing::runProcess({BRUNTEL_BINARY, "100", "*.HLP"}, ".");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(dir.read(deep + "INDEX.TXT").rfind(";INDEX hcIndex\r\n", 0), 0u);
@@ -195,7 +259,8 @@ TEST(ToolTest, WorksInAWorkingDirectoryDeeperThanFourThousandCharacters) {
 TEST(ToolTest, FailedWriteRemovesThePartialIndex) {
   std::string big;
   big += ";CONTEXT big\r\n";
-  for (int i = 0; i < 5000; ++i) big += ";INDEX phrase number " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 5000; ++i)
+    big += ";INDEX phrase number " + std::to_string(i) + "\r\n";
   // The full output's size places the limits: before the first byte, in
   // the middle and at the very last byte.
   long size = 0;
@@ -222,7 +287,8 @@ TEST(ToolTest, FailedWriteRemovesThePartialIndex) {
     ScratchDir dir;
     dir.write("big.hlp", big);
     if (row.toDevFull) dir.makeSymlink("/dev/full", "INDEX.TXT");
-    ProcessResult result = runTool(dir, {"1", "big.hlp"}, {.fileSize = row.fileSize});
+    ProcessResult result =
+        runTool(dir, {"1", "big.hlp"}, {.fileSize = row.fileSize});
     EXPECT_EQ(result.status, 11);
     EXPECT_EQ(result.output, "Error: unable to write INDEX.TXT\r\n");
     EXPECT_FALSE(dir.exists("INDEX.TXT"));
@@ -231,7 +297,8 @@ TEST(ToolTest, FailedWriteRemovesThePartialIndex) {
 
 TEST(ToolTest, EveryExitPathRunsCleanUnderValgrind) {
   const std::string valgrind = BRUNTEL_VALGRIND;
-  if (valgrind.empty() || BRUNTEL_SANITIZED) GTEST_SKIP() << "needs valgrind and a plain build";
+  if (valgrind.empty() || BRUNTEL_SANITIZED)
+    GTEST_SKIP() << "needs valgrind and a plain build";
   struct Row {
     const char* name;
     std::vector<std::string> args;
@@ -239,14 +306,20 @@ TEST(ToolTest, EveryExitPathRunsCleanUnderValgrind) {
     std::function<void(const ScratchDir&)> setUp = [](const ScratchDir&) {};
   };
   const Row rows[] = {
-      {"written", {"100", "*.HLP", "@list.rsp"}, 0,
+      {"written",
+       {"100", "*.HLP", "@list.rsp"},
+       0,
        [](const ScratchDir& d) { d.write("list.rsp", "beta.txt\r\n"); }},
       {"usage", {"x"}, 2},
       {"duplicate", {"1", "alpha.hlp", "ALPHA.HLP"}, 4},
       {"cannot open", {"1", "alpha.hlp", "gone.hlp"}, 10},
-      {"cannot create", {"1", "alpha.hlp"}, 11,
+      {"cannot create",
+       {"1", "alpha.hlp"},
+       11,
        [](const ScratchDir& d) { d.makeDirectory("INDEX.TXT"); }},
-      {"cannot write", {"1", "alpha.hlp"}, 11,
+      {"cannot write",
+       {"1", "alpha.hlp"},
+       11,
        [](const ScratchDir& d) { d.makeSymlink("/dev/full", "INDEX.TXT"); }},
   };
   for (const Row& row : rows) {
@@ -255,23 +328,29 @@ TEST(ToolTest, EveryExitPathRunsCleanUnderValgrind) {
     dir.write("alpha.hlp", kAlpha);
     dir.write("beta.txt", kBeta);
     row.setUp(dir);
-    std::vector<std::string> command = {valgrind, "-q", "--error-exitcode=99",
-                                        "--leak-check=full",
-                                        "--errors-for-leak-kinds=definite,indirect",
-                                        BRUNTEL_BINARY};
+    std::vector<std::string> command = {
+        valgrind,
+        "-q",
+        "--error-exitcode=99",
+        "--leak-check=full",
+        "--errors-for-leak-kinds=definite,indirect",
+        BRUNTEL_BINARY};
     command.insert(command.end(), row.args.begin(), row.args.end());
     EXPECT_EQ(testing::runProcess(command, dir.path()).status, row.status);
   }
 }
 
 TEST(ToolTest, RunningOutOfMemoryEndsWithStatusFour) {
-  if (BRUNTEL_SANITIZED) GTEST_SKIP() << "sanitizers cannot run under an address-space limit";
+  if (BRUNTEL_SANITIZED)
+    GTEST_SKIP() << "sanitizers cannot run under an address-space limit";
   ScratchDir dir;
   std::string source = ";CONTEXT many\r\n";
-  for (int i = 0; i < 400000; ++i) source += ";INDEX a phrase of some length " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 400000; ++i)
+    source += ";INDEX a phrase of some length " + std::to_string(i) + "\r\n";
   dir.write("many.hlp", source);
   dir.write("INDEX.TXT", kEarlier);
-  ProcessResult result = runTool(dir, {"1", "many.hlp"}, {.addressSpace = 48L << 20});
+  ProcessResult result =
+      runTool(dir, {"1", "many.hlp"}, {.addressSpace = 48L << 20});
   EXPECT_EQ(result.status, 4);
   EXPECT_EQ(result.output, "Out of memory.\r\n");
   EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
