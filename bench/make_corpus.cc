@@ -1,7 +1,7 @@
 // Writes a deterministic corpus of help sources for the benchmarks:
 //   make_corpus SEED PHRASES SOURCES DIRECTORY
-// Sources are named h0000000.hlp and so on (8.3 names); every phrase is unique as the
-// tool reads it, so a run over the whole corpus succeeds.
+// Sources are named h0000000.hlp and so on (8.3 names); every phrase is unique
+// as the tool reads it, so a run over the whole corpus succeeds.
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -11,14 +11,22 @@
 
 namespace {
 
-const char* const kSyllables[] = {"ba", "ce", "di", "fo", "gu", "ha", "je", "ki", "lo", "mu",
-                                  "na", "pe", "qui", "ro", "su", "ta", "ve", "wi", "xo", "yu",
-                                  "za", "bre", "cla", "dro", "fle", "gri", "pla", "stu", "tri",
-                                  "an", "el", "in", "on", "ur"};
-const char* const kPunctuation[] = {"(", "\"", "#", "-", ".", "/", "<", "@", "[", "_"};
-const char* const kHighBytes[] = {"\xe9t\xe9", "\xfc" "ber", "na\xefve", "\xc5ngstr\xf6m",
-                                  "\xa7", "caf\xe9"};
-const char* const kIndexKeywords[] = {";INDEX ", ";index ", ";Index ", ";INDEX\t", ";INDEX  "};
+const char* const kSyllables[] = {
+    "ba",  "ce",  "di", "fo",  "gu",  "ha",  "je",  "ki",  "lo",
+    "mu",  "na",  "pe", "qui", "ro",  "su",  "ta",  "ve",  "wi",
+    "xo",  "yu",  "za", "bre", "cla", "dro", "fle", "gri", "pla",
+    "stu", "tri", "an", "el",  "in",  "on",  "ur"};
+const char* const kPunctuation[] = {"(", "\"", "#", "-", ".",
+                                    "/", "<",  "@", "[", "_"};
+const char* const kHighBytes[] = {"\xe9t\xe9",
+                                  "\xfc"
+                                  "ber",
+                                  "na\xefve",
+                                  "\xc5ngstr\xf6m",
+                                  "\xa7",
+                                  "caf\xe9"};
+const char* const kIndexKeywords[] = {";INDEX ", ";index ", ";Index ",
+                                      ";INDEX\t", ";INDEX  "};
 
 class Generator {
  public:
@@ -26,12 +34,15 @@ class Generator {
     for (int i = 0; i < 3000; ++i) {
       std::string word;
       int syllables = 1 + static_cast<int>(pick(3));
-      for (int s = 0; s < syllables; ++s) word += kSyllables[pick(std::size(kSyllables))];
+      for (int s = 0; s < syllables; ++s)
+        word += kSyllables[pick(std::size(kSyllables))];
       words.push_back(word);
     }
   }
 
-  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); }
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  }
 
   std::string word() {
     std::string w = words[pick(words.size())];
@@ -50,7 +61,9 @@ class Generator {
       std::size_t count = 1 + pick(5);
       for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) p += pick(6) == 0 ? ", " : " ";
-        p += (kind == 2 && i == count - 1) ? kHighBytes[pick(std::size(kHighBytes))] : word();
+        p += (kind == 2 && i == count - 1)
+                 ? kHighBytes[pick(std::size(kHighBytes))]
+                 : word();
       }
       if (seen.insert(p).second) return p;
     }
@@ -109,16 +122,21 @@ int main(int argc, char** argv) {
     const std::size_t target = phrases * (s + 1) / sources;
     std::string text;
     while (written < target) {
-      text += ";CONTEXT " + g.contextName() + (g.pick(3) == 0 ? " = " + std::to_string(g.pick(9000)) : "") + "\r\n";
-      std::size_t count = std::min<std::size_t>(2 + g.pick(11), target - written);
+      text += ";CONTEXT " + g.contextName() +
+              (g.pick(3) == 0 ? " = " + std::to_string(g.pick(9000)) : "") +
+              "\r\n";
+      std::size_t count =
+          std::min<std::size_t>(2 + g.pick(11), target - written);
       for (std::size_t i = 0; i < count; ++i) {
-        text += kIndexKeywords[g.pick(std::size(kIndexKeywords))] + g.phrase() + "\r\n";
+        text += kIndexKeywords[g.pick(std::size(kIndexKeywords))] + g.phrase() +
+                "\r\n";
       }
       written += count;
       text += "\r\n  " + g.word() + " " + g.word() + "\r\n\r\n";
       std::size_t body = 2 + g.pick(6);
       for (std::size_t i = 0; i < body; ++i) {
-        text += g.prose(g.pick(10) == 0 ? 300 + g.pick(200) : 40 + g.pick(40)) + "\r\n";
+        text += g.prose(g.pick(10) == 0 ? 300 + g.pick(200) : 40 + g.pick(40)) +
+                "\r\n";
       }
       text += ";ENDCONTEXT\r\n\r\n";
     }

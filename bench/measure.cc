@@ -38,9 +38,10 @@ Sample runOnce(char** command, const char* directory) {
   wait4(child, &status, 0, &usage);
   timespec end{};
   clock_gettime(CLOCK_MONOTONIC, &end);
-  double seconds =
-      static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
-  return {seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128};
+  double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
+                   static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+  return {seconds, usage.ru_maxrss,
+          WIFEXITED(status) ? WEXITSTATUS(status) : 128};
 }
 
 }  // namespace
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
   char** command = argv + 3;
   Sample warm = runOnce(command, directory);
   if (warm.status != 0) {
-    std::fprintf(stderr, "measure: %s exited with %d\n", command[0], warm.status);
+    std::fprintf(stderr, "measure: %s exited with %d\n", command[0],
+                 warm.status);
     return 1;
   }
   std::vector<double> times;
@@ -66,8 +68,11 @@ int main(int argc, char** argv) {
     maxRss = std::max(maxRss, s.maxRssKiB);
   }
   std::sort(times.begin(), times.end());
-  double median = runs % 2 == 1 ? times[static_cast<std::size_t>(runs / 2)]
-                                : (times[static_cast<std::size_t>(runs / 2 - 1)] + times[static_cast<std::size_t>(runs / 2)]) / 2;
+  double median = runs % 2 == 1
+                      ? times[static_cast<std::size_t>(runs / 2)]
+                      : (times[static_cast<std::size_t>(runs / 2 - 1)] +
+                         times[static_cast<std::size_t>(runs / 2)]) /
+                            2;
   std::printf("%.6f %ld\n", median, maxRss);
   return 0;
 }

@@ -19,11 +19,14 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 Entries entriesOf(const IndexTree& tree) {
   Entries entries;
-  tree.forEach([&](const IndexEntry& e) { entries.emplace_back(e.text.get(), e.context); });
+  tree.forEach([&](const IndexEntry& e) {
+    entries.emplace_back(e.text.get(), e.context);
+  });
   return entries;
 }
 
-ScanOutcome scan(const std::string& source, IndexTree& tree, std::size_t pieceSize = 1 << 20) {
+ScanOutcome scan(const std::string& source, IndexTree& tree,
+                 std::size_t pieceSize = 1 << 20) {
   TextReader reader(std::make_unique<MemorySource>(source, pieceSize));
   return scanSource(reader, tree);
 }
@@ -42,37 +45,59 @@ TEST(ScannerTest, ReadsIndexLinesOfContextBlocks) {
       {"keyword case ignored",
        ";context one\n;index lower\n;Index Mixed\n;INDEX upper\n;endcontext\n",
        {{"Mixed", "one"}, {"lower", "one"}, {"upper", "one"}}},
-      {"longer keywords count", ";CONTEXTUAL x\n;INDEXES x\n;ENDCONTEXTS\n;INDEX after\n",
+      {"longer keywords count",
+       ";CONTEXTUAL x\n;INDEXES x\n;ENDCONTEXTS\n;INDEX after\n",
        {{"ES x", "UAL"}}},
       {"name of letters, digits and underscores",
-       ";CONTEXT   help_topic2 = 17\n;INDEX a\n", {{"a", "help_topic2"}}},
-      {"bare context gives the empty name", ";CONTEXT\n;INDEX a\n", {{"a", ""}}},
-      {"name cut to 32", ";CONTEXT " + name40 + "\n;INDEX a\n", {{"a", name40.substr(0, 32)}}},
-      {"leading blank makes an ordinary line", ";CONTEXT c\n ;INDEX no\n\t;INDEX no2\n", {}},
+       ";CONTEXT   help_topic2 = 17\n;INDEX a\n",
+       {{"a", "help_topic2"}}},
+      {"bare context gives the empty name",
+       ";CONTEXT\n;INDEX a\n",
+       {{"a", ""}}},
+      {"name cut to 32",
+       ";CONTEXT " + name40 + "\n;INDEX a\n",
+       {{"a", name40.substr(0, 32)}}},
+      {"leading blank makes an ordinary line",
+       ";CONTEXT c\n ;INDEX no\n\t;INDEX no2\n",
+       {}},
       {"index line outside any block",
-       ";INDEX before\n;CONTEXT c\n;ENDCONTEXT\n;INDEX after\n", {}},
+       ";INDEX before\n;CONTEXT c\n;ENDCONTEXT\n;INDEX after\n",
+       {}},
       {"second context inside a block is ignored",
-       ";CONTEXT first\n;CONTEXT second\n;INDEX a\n;ENDCONTEXT\n;CONTEXT third\n;INDEX b\n",
+       ";CONTEXT first\n;CONTEXT second\n;INDEX a\n;ENDCONTEXT\n;CONTEXT "
+       "third\n;INDEX b\n",
        {{"a", "first"}, {"b", "third"}}},
       {"white space after the keyword is skipped, trailing kept",
-       ";CONTEXT c\n;INDEX \t\v\f  spaced out  \n", {{"spaced out  ", "c"}}},
+       ";CONTEXT c\n;INDEX \t\v\f  spaced out  \n",
+       {{"spaced out  ", "c"}}},
       {"empty phrase", ";CONTEXT c\n;INDEX\n", {{"", "c"}}},
-      {"nul ends the line", std::string(";CONTEXT c\n;INDEX ab\0cd\n;IN\0DEX x\n", 30),
+      {"nul ends the line",
+       std::string(";CONTEXT c\n;INDEX ab\0cd\n;IN\0DEX x\n", 30),
        {{"ab", "c"}}},
-      {"cr in odd places", "\r;CONTEXT c\r\r\n;IN\rDEX odd\r\n;INDEX two\r\r\n",
+      {"cr in odd places",
+       "\r;CONTEXT c\r\r\n;IN\rDEX odd\r\n;INDEX two\r\r\n",
        {{"odd", "c"}, {"two", "c"}}},
-      {"ctrl-z ends the source", ";CONTEXT c\n;INDEX a\n\x1a;INDEX b\n", {{"a", "c"}}},
-      {"last line without line feed", ";CONTEXT c\n;INDEX last", {{"last", "c"}}},
-      {"block left open at the end", ";CONTEXT open\n;INDEX a", {{"a", "open"}}},
+      {"ctrl-z ends the source",
+       ";CONTEXT c\n;INDEX a\n\x1a;INDEX b\n",
+       {{"a", "c"}}},
+      {"last line without line feed",
+       ";CONTEXT c\n;INDEX last",
+       {{"last", "c"}}},
+      {"block left open at the end",
+       ";CONTEXT open\n;INDEX a",
+       {{"a", "open"}}},
       {"line of 255 then lf, then an index line",
-       ";CONTEXT c\n" + std::string(255, 'x') + "\n;INDEX next\n", {{"next", "c"}}},
+       ";CONTEXT c\n" + std::string(255, 'x') + "\n;INDEX next\n",
+       {{"next", "c"}}},
       {"long line is read in pieces of 255",
        ";CONTEXT c\n;INDEX " + longPhrase + "\n",
        {{longPhrase.substr(0, 248), "c"}}},
       {"a piece of a long line can be an index line",
-       ";CONTEXT c\n" + std::string(255, 'x') + ";INDEX piece\n", {{"piece", "c"}}},
+       ";CONTEXT c\n" + std::string(255, 'x') + ";INDEX piece\n",
+       {{"piece", "c"}}},
       {"phrase of 249 characters is whole",
-       ";CONTEXT c\n;INDEX" + std::string(249, 'q') + "\n", {{std::string(249, 'q'), "c"}}},
+       ";CONTEXT c\n;INDEX" + std::string(249, 'q') + "\n",
+       {{std::string(249, 'q'), "c"}}},
   };
   for (const Row& row : rows) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{1} << 20}) {
@@ -93,13 +118,22 @@ TEST(ScannerTest, RefusesTheSecondOfTwoEqualPhrasesAndStopsThere) {
     Entries kept;
   };
   const Row rows[] = {
-      {"same block", ";CONTEXT a\n;INDEX twice\n;INDEX twice\n;INDEX never\n", "twice",
+      {"same block",
+       ";CONTEXT a\n;INDEX twice\n;INDEX twice\n;INDEX never\n",
+       "twice",
        {{"twice", "a"}}},
-      {"other block and name", ";CONTEXT a\n;INDEX x\n;ENDCONTEXT\n;CONTEXT b\n;INDEX x\n", "x",
+      {"other block and name",
+       ";CONTEXT a\n;INDEX x\n;ENDCONTEXT\n;CONTEXT b\n;INDEX x\n",
+       "x",
        {{"x", "a"}}},
-      {"empty phrase twice", ";CONTEXT a\n;INDEX\n;INDEX   \n", "", {{"", "a"}}},
-      {"trailing blanks are part of the phrase", ";CONTEXT a\n;INDEX p \n;INDEX p\n;INDEX p \n",
-       "p ", {{"p", "a"}, {"p ", "a"}}},
+      {"empty phrase twice",
+       ";CONTEXT a\n;INDEX\n;INDEX   \n",
+       "",
+       {{"", "a"}}},
+      {"trailing blanks are part of the phrase",
+       ";CONTEXT a\n;INDEX p \n;INDEX p\n;INDEX p \n",
+       "p ",
+       {{"p", "a"}, {"p ", "a"}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -123,7 +157,8 @@ TEST(ScannerTest, CaseVariantsAcrossSourcesAreKeptAndRepeatsRefused) {
 
 TEST(ScannerTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
   std::string source = ";CONTEXT c\n";
-  for (int i = 0; i < 40; ++i) source += ";INDEX phrase " + std::to_string(i) + "\n";
+  for (int i = 0; i < 40; ++i)
+    source += ";INDEX phrase " + std::to_string(i) + "\n";
   std::size_t injected = testing::sweepExpectingBadAlloc([&] {
     IndexTree tree;
     (void)scan(source, tree);

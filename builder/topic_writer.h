@@ -11,6 +11,7 @@ class TextWriter;
 // phrases of `index` in order as links under letter headings, then the
 // ";LINK" line of each phrase in the same order. Write failures are left in
 // `out` for its `finish` to report.
-void writeTopic(TextWriter& out, const IndexTree& index, std::string_view contextNumber);
+void writeTopic(TextWriter& out, const IndexTree& index,
+                std::string_view contextNumber);
 
 }  // namespace bruntel

@@ -14,11 +14,13 @@ namespace {
 
 std::vector<std::string> itemsOf(const StringList& list) {
   std::vector<std::string> items;
-  for (std::size_t i = 0; i < list.count(); ++i) items.emplace_back(list.item(static_cast<std::ptrdiff_t>(i)));
+  for (std::size_t i = 0; i < list.count(); ++i)
+    items.emplace_back(list.item(static_cast<std::ptrdiff_t>(i)));
   return items;
 }
 
-std::vector<std::string> argsFor(std::vector<const char*> argv, FakeHost& host) {
+std::vector<std::string> argsFor(std::vector<const char*> argv,
+                                 FakeHost& host) {
   argv.insert(argv.begin(), "bruntel");
   ArgList args(static_cast<int>(argv.size()), argv.data(), host);
   return itemsOf(args);
@@ -66,28 +68,36 @@ TEST(ArgListTest, ReadsResponseFilesInSeventyNineCharacterPieces) {
   };
   const std::string hundred(100, 'h');
   const Row rows[] = {
-      {"blanks and comma", "  first.txt ,  second.txt  \n", {"first.txt", ",", "second.txt"}},
+      {"blanks and comma",
+       "  first.txt ,  second.txt  \n",
+       {"first.txt", ",", "second.txt"}},
       {"inner blank kept", "one two\n", {"one two"}},
-      {"100 characters in two pieces", hundred + "\n", {hundred.substr(0, 79), hundred.substr(79)}},
+      {"100 characters in two pieces",
+       hundred + "\n",
+       {hundred.substr(0, 79), hundred.substr(79)}},
       {"empty file", "", {}},
       {"only blank lines", "\n  \n\t\n", {}},
       {"no nesting", "@more.rsp\n", {"@more.rsp"}},
-      {"crlf and ctrl-z", "a.hlp\r\nb.hlp\r\n\x1a" "c.hlp\r\n", {"a.hlp", "b.hlp"}},
+      {"crlf and ctrl-z",
+       "a.hlp\r\nb.hlp\r\n\x1a"
+       "c.hlp\r\n",
+       {"a.hlp", "b.hlp"}},
       {"last line without lf", "x\ny", {"x", "y"}},
-      {"token straddling a piece boundary", std::string(78, ' ') + "ab\n", {"a", "b"}},
+      {"token straddling a piece boundary",
+       std::string(78, ' ') + "ab\n",
+       {"a", "b"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FakeHost host;
     host.addFile("C:\\list.rsp", row.contents);
     host.addFile("C:\\more.rsp", "never\n");
-    EXPECT_EQ(argsFor({"100", "@list.rsp", "tail"}, host),
-              [&] {
-                Items expected{"100"};
-                expected.insert(expected.end(), row.items.begin(), row.items.end());
-                expected.push_back("tail");
-                return expected;
-              }());
+    EXPECT_EQ(argsFor({"100", "@list.rsp", "tail"}, host), [&] {
+      Items expected{"100"};
+      expected.insert(expected.end(), row.items.begin(), row.items.end());
+      expected.push_back("tail");
+      return expected;
+    }());
   }
 }
 
@@ -104,7 +114,8 @@ TEST(ArgListTest, ResponseFileNameIsTheWholeRestOfTheArgument) {
 
 TEST(ArgListTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
   std::string lines;
-  for (int i = 0; i < 40; ++i) lines += "item" + std::to_string(i) + ", other\r\n";
+  for (int i = 0; i < 40; ++i)
+    lines += "item" + std::to_string(i) + ", other\r\n";
   const char* argv[] = {"bruntel", "100", "@list.rsp", "a,b"};
   std::optional<FakeHost> host;
   std::size_t count = 0;

@@ -24,8 +24,8 @@ FileList::FileList(const char* spec, Host& host) {
   directory = upperCased(directory);
 
   if (parts.name.empty()) return;
-  std::string path =
-      mergeDosPath(drive, directory, upperCased(parts.name), upperCased(parts.extension));
+  std::string path = mergeDosPath(drive, directory, upperCased(parts.name),
+                                  upperCased(parts.extension));
   if (!parts.wildcards) {
     add(path);
     return;

@@ -16,7 +16,8 @@ using Paths = std::vector<std::string>;
 Paths pathsFor(const std::string& spec, FakeHost& host) {
   FileList list(spec.c_str(), host);
   Paths paths;
-  for (std::size_t i = 0; i < list.count(); ++i) paths.emplace_back(list.item(static_cast<std::ptrdiff_t>(i)));
+  for (std::size_t i = 0; i < list.count(); ++i)
+    paths.emplace_back(list.item(static_cast<std::ptrdiff_t>(i)));
   return paths;
 }
 
@@ -52,7 +53,8 @@ TEST(FileListTest, FillsInDriveAndDirectoryAndUpperCases) {
       {"\\" + longDirectory + "\\x.txt",
        {"C:" + ("\\" + std::string(64, 'D')) + "\\X.TXT"}},
       // 81 characters: the 81st, the extension's last letter, is not seen.
-      {"\\" + std::string(72, 'e') + "\\abc.txt", {"C:\\" + std::string(64, 'E') + "\\ABC.TX"}},
+      {"\\" + std::string(72, 'e') + "\\abc.txt",
+       {"C:\\" + std::string(64, 'E') + "\\ABC.TX"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.spec);
@@ -73,7 +75,8 @@ TEST(FileListTest, WorkingDirectoryAndFoundNamesAreNeverCut) {
   host.setCurrentDirectory('C', deep);
   host.addFile("C:\\" + deep + "\\a-very-long-chapter-name.first.hlp", "");
   Paths paths = pathsFor("*.HLP", host);
-  EXPECT_EQ(paths, (Paths{"C:\\" + std::string(100, 'W') + "\\" + std::string(100, 'X') +
+  EXPECT_EQ(paths, (Paths{"C:\\" + std::string(100, 'W') + "\\" +
+                          std::string(100, 'X') +
                           "\\a-very-long-chapter-name.first.hlp"}));
 }
 

@@ -16,7 +16,8 @@ void StringList::add(std::string_view text) {
 }
 
 const char* StringList::item(std::ptrdiff_t index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return nullptr;
+  if (index < 0 || static_cast<std::size_t>(index) >= items.size())
+    return nullptr;
   return items[static_cast<std::size_t>(index)].get();
 }
 

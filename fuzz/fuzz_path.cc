@@ -10,17 +10,19 @@
 #include "host/dos_path.h"
 #include "host/fake_host.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   using namespace bruntel;
   std::string spec(reinterpret_cast<const char*>(data), size);
   spec = spec.substr(0, spec.find('\0'));
   DosPathParts parts = splitDosPath(spec);
-  if (parts.drive.size() > 2 || parts.directory.size() > 65 || parts.name.size() > 8 ||
-      parts.extension.size() > 4) {
+  if (parts.drive.size() > 2 || parts.directory.size() > 65 ||
+      parts.name.size() > 8 || parts.extension.size() > 4) {
     std::abort();
   }
   if (!parts.extension.empty() && parts.extension[0] != '.') std::abort();
-  std::string merged = mergeDosPath(parts.drive, parts.directory, parts.name, parts.extension);
+  std::string merged =
+      mergeDosPath(parts.drive, parts.directory, parts.name, parts.extension);
   // Drive, directory, the backslash added to a directory cut before its
   // last separator, name and extension: 2 + 65 + 1 + 8 + 4.
   if (merged.size() > 80) std::abort();

@@ -12,22 +12,27 @@
 #include "index/index_tree.h"
 #include "testing/tree_check.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   using namespace bruntel;
   std::string bytes(reinterpret_cast<const char*>(data), size);
   IndexTree tree;
   // Read in small pieces, so that block boundaries fall everywhere.
   TextReader reader(std::make_unique<MemorySource>(bytes, 1 + size % 7));
   ScanOutcome outcome = scanSource(reader, tree);
-  if (outcome.result == ScanResult::refused && outcome.refusedPhrase.size() > 249) std::abort();
+  if (outcome.result == ScanResult::refused &&
+      outcome.refusedPhrase.size() > 249)
+    std::abort();
   if (!testing::checkTree(tree).empty()) std::abort();
 
   std::string topic;
   TextWriter out(std::make_unique<MemorySink>(topic));
   writeTopic(out, tree, "100");
   if (!out.finish()) std::abort();
-  if (topic.rfind(";INDEX hcIndex\r\n;CONTEXT hcIndex = 100\r\n", 0) != 0) std::abort();
-  if (topic.size() < 15 || topic.compare(topic.size() - 15, 15, "\r\n;ENDCONTEXT\r\n") != 0) {
+  if (topic.rfind(";INDEX hcIndex\r\n;CONTEXT hcIndex = 100\r\n", 0) != 0)
+    std::abort();
+  if (topic.size() < 15 ||
+      topic.compare(topic.size() - 15, 15, "\r\n;ENDCONTEXT\r\n") != 0) {
     std::abort();
   }
   return 0;

@@ -10,7 +10,8 @@
 #include "index/index_tree.h"
 #include "testing/tree_check.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   using namespace bruntel;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   IndexTree tree;
@@ -29,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tree.findEntry(key).present != true) std::abort();
     // A full walk after every step while the tree is small, then now and
     // then, keeps long inputs from turning quadratic.
-    if ((model.size() < 64 || model.size() % 64 == 0) && !testing::checkTree(tree).empty()) {
+    if ((model.size() < 64 || model.size() % 64 == 0) &&
+        !testing::checkTree(tree).empty()) {
       std::abort();
     }
   }

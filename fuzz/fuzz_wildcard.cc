@@ -9,7 +9,8 @@
 #include "host/dos_path.h"
 #include "host/wildcard.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   using namespace bruntel;
   std::string input(reinterpret_cast<const char*>(data), size);
   std::size_t split = input.find('\0');
@@ -17,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string name = split == std::string::npos ? "" : input.substr(split + 1);
 
   bool matches = matchesWildcard(pattern, name);
-  if (matchesWildcard(upperCased(pattern), upperCased(name)) != matches) std::abort();
-  if (pattern.find_first_of("*?") == std::string::npos && !matchesWildcard(pattern, pattern)) {
+  if (matchesWildcard(upperCased(pattern), upperCased(name)) != matches)
+    std::abort();
+  if (pattern.find_first_of("*?") == std::string::npos &&
+      !matchesWildcard(pattern, pattern)) {
     std::abort();
   }
   if (!matchesWildcard("*.*", name)) std::abort();

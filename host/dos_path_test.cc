@@ -34,7 +34,8 @@ TEST(DosPathTest, SplitsLikeTheDosRunTime) {
       {".profile", "", "", "", ".pro", false},
       {"a:b:c", "a:", "", "b:c", "", false},
       {"1:x", "1:", "", "x", "", false},
-      {longDirectory + "f.txt", "", longDirectory.substr(0, 65), "f", ".txt", false},
+      {longDirectory + "f.txt", "", longDirectory.substr(0, 65), "f", ".txt",
+       false},
       {"name.", "", "", "name", ".", false},
   };
   for (const Row& row : rows) {
@@ -52,7 +53,8 @@ TEST(DosPathTest, ConsidersOnlyEightyCharactersAfterLeadingSpaces) {
   // 76 characters of directory, then "abcdefgh.txt": only "abcd" is seen.
   std::string spec = "   \\" + std::string(74, 'd') + "\\abcdefgh.txt";
   DosPathParts parts = splitDosPath(spec);
-  EXPECT_EQ(parts.directory, ("\\" + std::string(74, 'd') + "\\").substr(0, 65));
+  EXPECT_EQ(parts.directory,
+            ("\\" + std::string(74, 'd') + "\\").substr(0, 65));
   EXPECT_EQ(parts.name, "abcd");
   EXPECT_EQ(parts.extension, "");
   // A wildcard beyond the 80th character is not seen either.
@@ -60,8 +62,10 @@ TEST(DosPathTest, ConsidersOnlyEightyCharactersAfterLeadingSpaces) {
 }
 
 TEST(DosPathTest, MergesWithSeparatorsAndDotOnlyWhereMissing) {
-  EXPECT_EQ(mergeDosPath("C:", "\\WORK\\", "TOPICS", ".TXT"), "C:\\WORK\\TOPICS.TXT");
-  EXPECT_EQ(mergeDosPath("C:", "\\WORK", "TOPICS", "TXT"), "C:\\WORK\\TOPICS.TXT");
+  EXPECT_EQ(mergeDosPath("C:", "\\WORK\\", "TOPICS", ".TXT"),
+            "C:\\WORK\\TOPICS.TXT");
+  EXPECT_EQ(mergeDosPath("C:", "\\WORK", "TOPICS", "TXT"),
+            "C:\\WORK\\TOPICS.TXT");
   EXPECT_EQ(mergeDosPath("C:", "A/", "X", ".TXT"), "C:A/X.TXT");
   EXPECT_EQ(mergeDosPath("C:", "\\", "README", "."), "C:\\README.");
   EXPECT_EQ(mergeDosPath("", "", "NAME", ""), "NAME");

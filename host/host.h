@@ -29,10 +29,12 @@ class Host {
   virtual std::vector<std::string> findFiles(const std::string& dosPattern) = 0;
   // Opens a DOS path for reading; null unless it names a readable regular
   // file.
-  virtual std::unique_ptr<ByteSource> openDosPath(const std::string& dosPath) = 0;
+  virtual std::unique_ptr<ByteSource> openDosPath(
+      const std::string& dosPath) = 0;
   // Opens a host path exactly as written; null unless it names a readable
   // regular file.
-  virtual std::unique_ptr<ByteSource> openHostPath(const std::string& hostPath) = 0;
+  virtual std::unique_ptr<ByteSource> openHostPath(
+      const std::string& hostPath) = 0;
   // Creates or truncates `name` in the working directory; null on failure.
   virtual std::unique_ptr<ByteSink> createFile(const std::string& name) = 0;
   // Removes `name` from the working directory, if it is there.

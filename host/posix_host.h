@@ -26,7 +26,8 @@ class PosixHost : public Host {
   std::optional<std::string> currentDirectory(int drive) override;
   std::vector<std::string> findFiles(const std::string& dosPattern) override;
   std::unique_ptr<ByteSource> openDosPath(const std::string& dosPath) override;
-  std::unique_ptr<ByteSource> openHostPath(const std::string& hostPath) override;
+  std::unique_ptr<ByteSource> openHostPath(
+      const std::string& hostPath) override;
   std::unique_ptr<ByteSink> createFile(const std::string& name) override;
   void removeFile(const std::string& name) override;
 
@@ -36,7 +37,8 @@ class PosixHost : public Host {
 
   bool openDirectoryOf(const std::string& dosPath, DirectoryHandle& handle,
                        std::string& finalComponent);
-  bool resolve(const std::string& dosPath, DirectoryHandle& handle, std::string& chosen);
+  bool resolve(const std::string& dosPath, DirectoryHandle& handle,
+               std::string& chosen);
   Listing* listingOf(DirectoryHandle& handle);
   const std::string& workingDirectory();
 

@@ -62,7 +62,8 @@ bool addRegion(std::size_t index) {
   char* region = heap.unused;
   if (::mprotect(region, kRegion, PROT_READ | PROT_WRITE) != 0) return false;
   SizeClass& sizeClass = heap.classes[index];
-  if (sizeClass.regions++ >= kSmallPageRegions) (void)::madvise(region, kRegion, MADV_HUGEPAGE);
+  if (sizeClass.regions++ >= kSmallPageRegions)
+    (void)::madvise(region, kRegion, MADV_HUGEPAGE);
   heap.unused += kRegion;
   heap.regionClass[static_cast<std::size_t>(region - heap.base) / kRegion] =
       static_cast<unsigned char>(index);
@@ -96,9 +97,10 @@ void regionFree(void* block) noexcept {
     std::free(block);
     return;
   }
-  std::size_t index = heap.regionClass[static_cast<std::size_t>(static_cast<char*>(block) -
-                                                                 heap.base) /
-                                       kRegion];
+  std::size_t index =
+      heap.regionClass[static_cast<std::size_t>(static_cast<char*>(block) -
+                                                heap.base) /
+                       kRegion];
   auto* freed = static_cast<FreeBlock*>(block);
   freed->next = heap.classes[index].free;
   heap.classes[index].free = freed;

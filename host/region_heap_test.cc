@@ -33,14 +33,16 @@ TEST(RegionHeapTest, BlocksAreAlignedDisjointAndKeepTheirBytes) {
   // Free every other block and allocate again: the freed ones come back.
   for (std::size_t i = 0; i < blocks.size(); i += 2) regionFree(blocks[i].data);
   for (std::size_t i = 0; i < blocks.size(); i += 2) {
-    blocks[i].data = static_cast<unsigned char*>(regionAllocate(blocks[i].size));
+    blocks[i].data =
+        static_cast<unsigned char*>(regionAllocate(blocks[i].size));
     ASSERT_NE(blocks[i].data, nullptr);
     blocks[i].fill = static_cast<unsigned char>(~blocks[i].fill);
     std::memset(blocks[i].data, blocks[i].fill, blocks[i].size);
   }
   for (const Block& block : blocks) {
     for (std::size_t j = 0; j < block.size; ++j) {
-      ASSERT_EQ(block.data[j], block.fill) << "block of " << block.size << " overwritten";
+      ASSERT_EQ(block.data[j], block.fill)
+          << "block of " << block.size << " overwritten";
     }
   }
   for (const Block& block : blocks) regionFree(block.data);

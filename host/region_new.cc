@@ -34,26 +34,46 @@ void* operator new(std::size_t size, std::align_val_t a) {
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
-void* operator new[](std::size_t size, std::align_val_t a) { return operator new(size, a); }
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+void* operator new[](std::size_t size, std::align_val_t a) {
+  return operator new(size, a);
+}
+void* operator new(std::size_t size, std::align_val_t a,
+                   const std::nothrow_t&) noexcept {
   return allocateAligned(size, a);
 }
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+void* operator new[](std::size_t size, std::align_val_t a,
+                     const std::nothrow_t&) noexcept {
   return allocateAligned(size, a);
 }
 void operator delete(void* p) noexcept { bruntel::regionFree(p); }
 void operator delete[](void* p) noexcept { bruntel::regionFree(p); }
 void operator delete(void* p, std::size_t) noexcept { bruntel::regionFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { bruntel::regionFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { bruntel::regionFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { bruntel::regionFree(p); }
-void operator delete(void* p, std::align_val_t) noexcept { bruntel::regionFree(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { bruntel::regionFree(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { bruntel::regionFree(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { bruntel::regionFree(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+void operator delete[](void* p, std::size_t) noexcept {
   bruntel::regionFree(p);
 }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  bruntel::regionFree(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  bruntel::regionFree(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  bruntel::regionFree(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  bruntel::regionFree(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  bruntel::regionFree(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  bruntel::regionFree(p);
+}
+void operator delete(void* p, std::align_val_t,
+                     const std::nothrow_t&) noexcept {
+  bruntel::regionFree(p);
+}
+void operator delete[](void* p, std::align_val_t,
+                       const std::nothrow_t&) noexcept {
   bruntel::regionFree(p);
 }

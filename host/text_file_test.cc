@@ -15,7 +15,8 @@ struct Read {
   std::vector<bool> goodAfter;
 };
 
-Read readAll(const std::string& bytes, std::size_t maxChars, std::size_t pieceSize) {
+Read readAll(const std::string& bytes, std::size_t maxChars,
+             std::size_t pieceSize) {
   TextReader reader(std::make_unique<MemorySource>(bytes, pieceSize));
   Read read;
   while (reader.good()) {
@@ -37,27 +38,44 @@ TEST(TextReaderTest, FollowsDosTextRulesWhereverBlocksEnd) {
       {"lf and crlf", "a\r\nb\nc", 255, {"a", "b", "c"}},
       {"trailing line feed gives a last empty line", "a\n", 255, {"a", ""}},
       {"empty file", "", 255, {""}},
-      {"carriage returns anywhere are dropped", "\ra\rb\r\r\n\r", 255, {"ab", ""}},
+      {"carriage returns anywhere are dropped",
+       "\ra\rb\r\r\n\r",
+       255,
+       {"ab", ""}},
       {"ctrl-z ends the file", "one\ntw\x1ao\nthree\n", 255, {"one", "tw"}},
       {"ctrl-z at the start of a line", "one\n\x1a", 255, {"one", ""}},
-      {"nul bytes are kept", std::string("a\0b\n", 4), 255, {std::string("a\0b", 3), ""}},
-      {"long line in pieces", longLine + "\n", 255,
+      {"nul bytes are kept",
+       std::string("a\0b\n", 4),
+       255,
+       {std::string("a\0b", 3), ""}},
+      {"long line in pieces",
+       longLine + "\n",
+       255,
        {std::string(255, 'x'), std::string(45, 'x'), ""}},
-      {"line of exactly max then lf gives an empty line", std::string(5, 'y') + "\nz", 5,
+      {"line of exactly max then lf gives an empty line",
+       std::string(5, 'y') + "\nz",
+       5,
        {"yyyyy", "", "z"}},
-      {"carriage return does not count towards max", "abcd\r\ne", 4, {"abcd", "", "e"}},
+      {"carriage return does not count towards max",
+       "abcd\r\ne",
+       4,
+       {"abcd", "", "e"}},
       {"cr inside a full piece", "ab\rcd\nx", 4, {"abcd", "", "x"}},
-      {"79-character pieces", std::string(100, 'r'), 79,
+      {"79-character pieces",
+       std::string(100, 'r'),
+       79,
        {std::string(79, 'r'), std::string(21, 'r')}},
   };
   for (const Row& row : rows) {
-    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
-                              std::size_t{1} << 20}) {
-      SCOPED_TRACE(std::string(row.name) + ", pieces of " + std::to_string(piece));
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                              std::size_t{7}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(row.name) + ", pieces of " +
+                   std::to_string(piece));
       Read read = readAll(row.bytes, row.maxChars, piece);
       EXPECT_EQ(read.lines, row.lines);
       // Only the last read leaves the good state.
-      for (std::size_t i = 0; i + 1 < read.goodAfter.size(); ++i) EXPECT_TRUE(read.goodAfter[i]);
+      for (std::size_t i = 0; i + 1 < read.goodAfter.size(); ++i)
+        EXPECT_TRUE(read.goodAfter[i]);
     }
   }
 }
@@ -153,7 +171,8 @@ TEST(TextWriterTest, ReportsAFailedWriteOrClose) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::string out;
-    TextWriter writer(std::make_unique<FailingSink>(out, row.failingWrite, row.closeFails));
+    TextWriter writer(
+        std::make_unique<FailingSink>(out, row.failingWrite, row.closeFails));
     for (int i = 0; i < 8; ++i) writer.writeLine(line);
     EXPECT_EQ(writer.finish(), row.ok);
   }

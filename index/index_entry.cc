@@ -7,7 +7,8 @@
 namespace bruntel {
 namespace {
 
-std::unique_ptr<char[]> copyPhrase(const char* phrase, std::size_t size) noexcept {
+std::unique_ptr<char[]> copyPhrase(const char* phrase,
+                                   std::size_t size) noexcept {
   std::unique_ptr<char[]> copy(new (std::nothrow) char[size + 1]);
   if (copy) {
     std::memcpy(copy.get(), phrase, size);
@@ -20,12 +21,16 @@ std::unique_ptr<char[]> copyPhrase(const char* phrase, std::size_t size) noexcep
 
 IndexEntry::IndexEntry() noexcept : context{} {}
 
-IndexEntry::IndexEntry(std::string_view phrase, std::string_view contextName) noexcept
+IndexEntry::IndexEntry(std::string_view phrase,
+                       std::string_view contextName) noexcept
     : text(copyPhrase(phrase.data(), phrase.size())), context{} {
-  std::memcpy(context, contextName.data(), std::min(contextName.size(), kContextLength));
+  std::memcpy(context, contextName.data(),
+              std::min(contextName.size(), kContextLength));
 }
 
-IndexEntry::IndexEntry(const IndexEntry& other) noexcept : context{} { *this = other; }
+IndexEntry::IndexEntry(const IndexEntry& other) noexcept : context{} {
+  *this = other;
+}
 
 IndexEntry& IndexEntry::operator=(const IndexEntry& other) noexcept {
   if (this == &other) return *this;
@@ -40,7 +45,9 @@ IndexEntry& IndexEntry::operator=(const IndexEntry& other) noexcept {
   return *this;
 }
 
-IndexEntry::IndexEntry(IndexEntry&& other) noexcept : context{} { *this = std::move(other); }
+IndexEntry::IndexEntry(IndexEntry&& other) noexcept : context{} {
+  *this = std::move(other);
+}
 
 IndexEntry& IndexEntry::operator=(IndexEntry&& other) noexcept {
   if (this == &other) return *this;

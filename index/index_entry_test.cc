@@ -87,9 +87,10 @@ TEST(IndexEntryTest, OrdersByUnsignedBytesWithoutFoldingCase) {
     const char* after;
   };
   const Row rows[] = {
-      {"Zebra", "apple"},   {"apple", "apple pie"}, {"", "a"},
-      {"Index", "index"},   {"42nd", "Banana"},     {"z", "\x80"},
-      {"\x7f", "\xff"},     {"ab", "b"},
+      {"Zebra", "apple"}, {"apple", "apple pie"},
+      {"", "a"},          {"Index", "index"},
+      {"42nd", "Banana"}, {"z", "\x80"},
+      {"\x7f", "\xff"},   {"ab", "b"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.before) + " < " + row.after);
@@ -98,7 +99,8 @@ TEST(IndexEntryTest, OrdersByUnsignedBytesWithoutFoldingCase) {
     EXPECT_TRUE(sortsBefore(a, b));
     EXPECT_FALSE(sortsBefore(b, a));
   }
-  EXPECT_EQ(comparePhrases(IndexEntry("same", "X"), IndexEntry("same", "Y")), 0);
+  EXPECT_EQ(comparePhrases(IndexEntry("same", "X"), IndexEntry("same", "Y")),
+            0);
 }
 
 }  // namespace

@@ -18,13 +18,16 @@ std::vector<std::string> phrasesOf(const IndexTree& tree) {
   std::vector<std::string> phrases;
   tree.forEachEntry(
       [](const IndexEntry& entry, void* data) {
-        static_cast<std::vector<std::string>*>(data)->push_back(entry.text.get());
+        static_cast<std::vector<std::string>*>(data)->push_back(
+            entry.text.get());
       },
       &phrases);
   return phrases;
 }
 
-void checkTree(const IndexTree& tree) { EXPECT_EQ(testing::checkTree(tree), ""); }
+void checkTree(const IndexTree& tree) {
+  EXPECT_EQ(testing::checkTree(tree), "");
+}
 
 std::vector<std::string> numbered(int count) {
   std::vector<std::string> phrases;
@@ -51,7 +54,8 @@ TEST(IndexTreeTest, FirstInsertCreatesRootLeaf) {
 
 TEST(IndexTreeTest, SeventhInsertSplitsRoot) {
   IndexTree tree;
-  for (const char* p : {"g", "c", "e", "a", "f", "b"}) ASSERT_TRUE(tree.insertEntry(IndexEntry(p, p)));
+  for (const char* p : {"g", "c", "e", "a", "f", "b"})
+    ASSERT_TRUE(tree.insertEntry(IndexEntry(p, p)));
   EXPECT_EQ(tree.rootNode()->count, 6);
   EXPECT_TRUE(tree.rootNode()->isLeaf());
   ASSERT_TRUE(tree.insertEntry(IndexEntry("d", "d")));
@@ -71,14 +75,18 @@ TEST(IndexTreeTest, SeventhInsertSplitsRoot) {
 
 TEST(IndexTreeTest, AbsentKeyGivesLeafAndSlotWhereItBelongs) {
   IndexTree tree;
-  for (const char* p : {"b", "d", "f"}) ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "")));
+  for (const char* p : {"b", "d", "f"})
+    ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "")));
   struct Row {
     const char* key;
     bool present;
     int position;
   };
-  const Row rows[] = {{"a", false, 0}, {"b", true, 0}, {"c", false, 1},
-                      {"f", true, 2},  {"g", false, 3}};
+  const Row rows[] = {{"a", false, 0},
+                      {"b", true, 0},
+                      {"c", false, 1},
+                      {"f", true, 2},
+                      {"g", false, 3}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.key);
     auto found = tree.findEntry(IndexEntry(row.key, ""));
@@ -90,7 +98,8 @@ TEST(IndexTreeTest, AbsentKeyGivesLeafAndSlotWhereItBelongs) {
 TEST(IndexTreeTest, DuplicateIsRefusedWhateverTheContextAndTreeUnchanged) {
   IndexTree tree;
   std::vector<std::string> phrases = numbered(50);
-  for (const auto& p : phrases) ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "FIRST")));
+  for (const auto& p : phrases)
+    ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "FIRST")));
   IndexEntry again("phrase 00017", "OTHER");
   EXPECT_FALSE(tree.insertEntry(again));
   EXPECT_FALSE(tree.insertEntry(IndexEntry("phrase 00017", "FIRST")));
@@ -103,11 +112,13 @@ TEST(IndexTreeTest, DuplicateIsRefusedWhateverTheContextAndTreeUnchanged) {
 
 TEST(IndexTreeTest, CaseVariantsAreDistinctPhrases) {
   IndexTree tree;
-  for (const char* p : {"index", "Index", "INDEX", "apple pie", "apple", "Banana", "42nd"}) {
+  for (const char* p :
+       {"index", "Index", "INDEX", "apple pie", "apple", "Banana", "42nd"}) {
     ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "")));
   }
-  EXPECT_EQ(phrasesOf(tree), (std::vector<std::string>{"42nd", "Banana", "INDEX", "Index",
-                                                       "apple", "apple pie", "index"}));
+  EXPECT_EQ(phrasesOf(tree),
+            (std::vector<std::string>{"42nd", "Banana", "INDEX", "Index",
+                                      "apple", "apple pie", "index"}));
 }
 
 TEST(IndexTreeTest, KeepsEveryInvariantAfterEachInsertionInAnyOrder) {
@@ -134,7 +145,8 @@ TEST(IndexTreeTest, KeepsEveryInvariantAfterEachInsertionInAnyOrder) {
       ASSERT_FALSE(tree.insertEntry(IndexEntry((*order)[i / 2], "D")));
     }
     checkTree(tree);
-    EXPECT_EQ(phrasesOf(tree), std::vector<std::string>(model.begin(), model.end()));
+    EXPECT_EQ(phrasesOf(tree),
+              std::vector<std::string>(model.begin(), model.end()));
   }
 }
 
@@ -146,7 +158,8 @@ TEST(IndexTreeTest, RunningOutOfMemoryLeavesTheTreeAsItWas) {
   const IndexEntry key("zzz", "C");
   auto fullPathHeight = [&tree, &key] {
     int height = 0;
-    for (const IndexNode* n = tree.findEntry(key).node; n != nullptr; n = n->parent) {
+    for (const IndexNode* n = tree.findEntry(key).node; n != nullptr;
+         n = n->parent) {
       if (n->count != 6) return 0;
       ++height;
     }

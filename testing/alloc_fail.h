@@ -25,7 +25,8 @@ std::size_t liveAllocations();
 // with every allocation allowed. `check` sees whether the failure was
 // reached. Returns the number of runs in which a failure was injected.
 template <typename Prepare, typename Operation, typename Check>
-std::size_t sweepAllocationFailures(Prepare prepare, Operation operation, Check check) {
+std::size_t sweepAllocationFailures(Prepare prepare, Operation operation,
+                                    Check check) {
   for (std::size_t n = 1;; ++n) {
     prepare();
     failAllocation(n);

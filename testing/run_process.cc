@@ -11,10 +11,12 @@
 
 namespace bruntel::testing {
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& directory,
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         const std::string& directory,
                          const ProcessLimits& limits) {
   std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
   int pipeFds[2];
@@ -29,7 +31,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     if (limits.fileSize >= 0) {
       (void)::signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{static_cast<rlim_t>(limits.fileSize), static_cast<rlim_t>(limits.fileSize)};
+      rlimit limit{static_cast<rlim_t>(limits.fileSize),
+                   static_cast<rlim_t>(limits.fileSize)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (limits.addressSpace >= 0) {
@@ -55,7 +58,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 

@@ -17,7 +17,8 @@ struct ProcessResult {
 
 // Runs `argv` in `directory` with its standard output read through a pipe
 // and no standard input.
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& directory,
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         const std::string& directory,
                          const ProcessLimits& limits = {});
 
 }  // namespace bruntel::testing

@@ -8,17 +8,20 @@ namespace {
 struct Checker {
   int leafDepth = -1;
 
-  std::string node(const IndexNode& n, const IndexNode* parent, const IndexEntry* low,
-                   const IndexEntry* high, int depth) {
+  std::string node(const IndexNode& n, const IndexNode* parent,
+                   const IndexEntry* low, const IndexEntry* high, int depth) {
     if (n.parent != parent) return "parent link does not point back";
     if (n.count > 6 || n.count < (parent == nullptr ? 1 : 3)) {
       return "node holds " + std::to_string(n.count) + " entries";
     }
     for (int i = 0; i < n.count; ++i) {
       if (!n.entries[i].text) return "entry without phrase";
-      if (i > 0 && !sortsBefore(n.entries[i - 1], n.entries[i])) return "entries out of order";
-      if (low && !sortsBefore(*low, n.entries[i])) return "entry not above its left separator";
-      if (high && !sortsBefore(n.entries[i], *high)) return "entry not below its right separator";
+      if (i > 0 && !sortsBefore(n.entries[i - 1], n.entries[i]))
+        return "entries out of order";
+      if (low && !sortsBefore(*low, n.entries[i]))
+        return "entry not above its left separator";
+      if (high && !sortsBefore(n.entries[i], *high))
+        return "entry not below its right separator";
     }
     for (int i = n.count + 1; i <= 6; ++i) {
       if (n.children[i]) return "child link beyond count";
@@ -32,8 +35,9 @@ struct Checker {
     }
     for (int i = 0; i <= n.count; ++i) {
       if (!n.children[i]) return "inner node missing a child";
-      std::string problem = node(*n.children[i], &n, i > 0 ? &n.entries[i - 1] : low,
-                                 i < n.count ? &n.entries[i] : high, depth + 1);
+      std::string problem =
+          node(*n.children[i], &n, i > 0 ? &n.entries[i - 1] : low,
+               i < n.count ? &n.entries[i] : high, depth + 1);
       if (!problem.empty()) return problem;
     }
     return "";
