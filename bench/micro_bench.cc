@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "builder/topic_writer.h"
-#include "host/memory_stream.h"
-#include "host/text_file.h"
+#include "dos/text_file.h"
 #include "index/index_entry.h"
 #include "index/index_tree.h"
+#include "testing/memory_stream.h"
 
 namespace bruntel {
 namespace {

@@ -9,9 +9,9 @@
 #include "builder/topic_writer.h"
 #include "cmdline/arg_list.h"
 #include "cmdline/file_list.h"
-#include "host/ascii.h"
+#include "dos/ascii.h"
+#include "dos/text_file.h"
 #include "host/host.h"
-#include "host/text_file.h"
 #include "index/index_tree.h"
 
 namespace bruntel {

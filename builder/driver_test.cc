@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "host/fake_host.h"
-#include "host/memory_stream.h"
 #include "index/index_tree.h"
 #include "testing/alloc_fail.h"
 #include "testing/lines.h"
+#include "testing/memory_stream.h"
 
 namespace bruntel {
 namespace {

@@ -3,8 +3,8 @@
 #include <new>
 #include <string_view>
 
-#include "host/ascii.h"
-#include "host/text_file.h"
+#include "dos/ascii.h"
+#include "dos/text_file.h"
 #include "index/index_entry.h"
 #include "index/index_tree.h"
 

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "host/memory_stream.h"
-#include "host/text_file.h"
+#include "dos/text_file.h"
 #include "index/index_entry.h"
 #include "index/index_tree.h"
 #include "testing/alloc_fail.h"
+#include "testing/memory_stream.h"
 
 namespace bruntel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "host/ascii.h"
-#include "host/text_file.h"
+#include "dos/ascii.h"
+#include "dos/text_file.h"
 #include "index/index_tree.h"
 
 namespace bruntel {

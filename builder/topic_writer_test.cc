@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "host/memory_stream.h"
-#include "host/text_file.h"
+#include "dos/text_file.h"
 #include "index/index_entry.h"
 #include "index/index_tree.h"
 #include "testing/alloc_fail.h"
 #include "testing/lines.h"
+#include "testing/memory_stream.h"
 
 namespace bruntel {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "host/ascii.h"
+#include "dos/ascii.h"
+#include "dos/text_file.h"
 #include "host/host.h"
-#include "host/text_file.h"
 
 namespace bruntel {
 namespace {

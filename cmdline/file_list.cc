@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "host/ascii.h"
-#include "host/dos_path.h"
+#include "dos/ascii.h"
+#include "dos/dos_path.h"
 #include "host/host.h"
 
 namespace bruntel {

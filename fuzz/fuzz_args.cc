@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cmdline/arg_list.h"
-#include "host/ascii.h"
+#include "dos/ascii.h"
 #include "host/fake_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,

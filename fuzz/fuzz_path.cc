@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cmdline/file_list.h"
-#include "host/dos_path.h"
+#include "dos/dos_path.h"
 #include "host/fake_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,

@@ -7,9 +7,9 @@
 
 #include "builder/scanner.h"
 #include "builder/topic_writer.h"
-#include "host/memory_stream.h"
-#include "host/text_file.h"
+#include "dos/text_file.h"
 #include "index/index_tree.h"
+#include "testing/memory_stream.h"
 #include "testing/tree_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/dos_path.h"
-#include "host/wildcard.h"
+#include "dos/dos_path.h"
+#include "dos/wildcard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

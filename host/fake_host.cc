@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "host/ascii.h"
-#include "host/dos_path.h"
-#include "host/memory_stream.h"
-#include "host/wildcard.h"
+#include "dos/ascii.h"
+#include "dos/dos_path.h"
+#include "dos/wildcard.h"
+#include "testing/memory_stream.h"
 
 namespace bruntel {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/byte_stream.h"
+#include "dos/byte_stream.h"
 
 namespace bruntel {
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/ascii.h"
-#include "host/dos_path.h"
-#include "host/wildcard.h"
+#include "dos/ascii.h"
+#include "dos/dos_path.h"
+#include "dos/wildcard.h"
 
 namespace bruntel {
 namespace {

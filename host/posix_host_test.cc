@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_path.h"
-#include "host/text_file.h"
+#include "dos/dos_path.h"
+#include "dos/text_file.h"
 #include "testing/scratch_dir.h"
 
 namespace bruntel {

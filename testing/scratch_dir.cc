@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "host/dos_path.h"
+#include "dos/dos_path.h"
 
 namespace bruntel::testing {
 

@@ -1,6 +1,6 @@
-#include "host/wildcard.h"
+#include "dos/wildcard.h"
 
-#include "host/ascii.h"
+#include "dos/ascii.h"
 
 namespace bruntel {
 namespace {

@@ -1,8 +1,8 @@
-#include "host/dos_path.h"
+#include "dos/dos_path.h"
 
 #include <algorithm>
 
-#include "host/ascii.h"
+#include "dos/ascii.h"
 
 namespace bruntel {
 namespace {

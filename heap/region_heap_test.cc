@@ -1,4 +1,4 @@
-#include "host/region_heap.h"
+#include "heap/region_heap.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "host/region_heap.h"
+#include "heap/region_heap.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/text_file.h"
+#include "dos/text_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
-#include "host/text_file.h"
+#include "dos/text_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/memory_stream.h"
+#include "testing/memory_stream.h"
 
 namespace bruntel {
 namespace {

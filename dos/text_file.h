@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "host/byte_stream.h"
+#include "dos/byte_stream.h"
 
 namespace bruntel {
 
