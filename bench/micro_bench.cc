@@ -82,7 +82,7 @@ void BM_ReadLines(benchmark::State& state) {
     text += ";INDEX " + std::string(10 + random() % 60, 'x') + "\r\n";
   }
   for (auto _ : state) {
-    TextReader reader(std::make_unique<MemorySource>(text));
+    TextReader reader(std::make_unique<test::MemorySource>(text));
     std::size_t lines = 0;
     while (reader.good()) {
       benchmark::DoNotOptimize(reader.readLine(255));

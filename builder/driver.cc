@@ -67,14 +67,17 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console,
     // Commas only separate specifications.
     if (std::strcmp(spec, ",") == 0) continue;
     FileList files(spec, host);
+    auto cannotOpen = [&](std::string_view path) {
+      say(console, {"Error: unable to open ", path, "."});
+      return kCannotOpen;
+    };
+    // A directory that could not be listed may hold sources: an index
+    // without them would pass for a complete one.
+    if (!files.unlistable().empty()) return cannotOpen(files.unlistable());
     for (std::size_t j = 0; j < files.count(); ++j) {
       std::string_view path = files.item(static_cast<std::ptrdiff_t>(j));
-      auto cannotOpen = [&] {
-        say(console, {"Error: unable to open ", path, "."});
-        return kCannotOpen;
-      };
       std::unique_ptr<ByteSource> source = host.openDosPath(std::string(path));
-      if (!source) return cannotOpen();
+      if (!source) return cannotOpen(path);
       TextReader reader(std::move(source));
       ScanOutcome outcome = scanSource(reader, index);
       if (outcome.result == ScanResult::refused) {
@@ -83,7 +86,7 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console,
         return kDuplicate;
       }
       // A source that could not be read to its end would leave phrases out.
-      if (reader.failed()) return cannotOpen();
+      if (reader.failed()) return cannotOpen(path);
     }
   }
 

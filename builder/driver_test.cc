@@ -24,7 +24,7 @@ struct RunResult {
 RunResult runWith(FakeHost& host, std::vector<const char*> argv) {
   argv.insert(argv.begin(), "bruntel");
   RunResult run;
-  MemorySink console(run.console);
+  test::MemorySink console(run.console);
   IndexTree index;
   run.status = runBruntel(static_cast<int>(argv.size()), argv.data(), host,
                           console, index);
@@ -33,32 +33,28 @@ RunResult runWith(FakeHost& host, std::vector<const char*> argv) {
 
 const char kUsage[] = "Usage:\r\n BRUNTEL value file [file...]\r\n";
 
-FakeHost projectHost() {
-  FakeHost host;
-  host.setCurrentDirectory('C', "WORK");
-  host.addFile("C:\\WORK\\b.hlp",
-               ";CONTEXT beta\r\n;INDEX Banana\r\n;ENDCONTEXT\r\n");
-  host.addFile(
-      "C:\\WORK\\a.hlp",
-      ";CONTEXT alpha\r\n;INDEX apple\r\n;INDEX 42nd\r\n;ENDCONTEXT\r\n");
-  host.addFile("C:\\WORK\\dup.hlp", ";CONTEXT other\r\n;INDEX apple\r\n");
-  return host;
+// Sources in the working directory /work.
+void addProject(FakeHost& host) {
+  host.setWorkingDirectory("/work");
+  host.addFile("b.hlp", test::kBetaSource);
+  host.addFile("a.hlp", test::kAlphaSource);
+  host.addFile("dup.hlp", ";CONTEXT other\r\n;INDEX apple\r\n");
+}
+
+std::optional<std::string> indexFile(const FakeHost& host) {
+  return host.contents("/work/INDEX.TXT");
 }
 
 TEST(DriverTest, TypicalRunWritesTheIndexTopic) {
-  FakeHost host = projectHost();
-  RunResult run = runWith(host, {"100", "*.HLP"});
-  EXPECT_EQ(run.status, 4);  // dup.hlp repeats "apple"
-  host = projectHost();
-  run = runWith(host, {"100", "a.hlp", "b.hlp"});
+  FakeHost withDuplicate;
+  addProject(withDuplicate);
+  EXPECT_EQ(runWith(withDuplicate, {"100", "*.HLP"}).status, 4);  // dup.hlp
+  FakeHost host;
+  addProject(host);
+  RunResult run = runWith(host, {"100", "a.hlp", "b.hlp"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, "");
-  EXPECT_EQ(
-      host.created["INDEX.TXT"],
-      testing::crlfLines({";INDEX hcIndex", ";CONTEXT hcIndex = 100",
-                          " \x02 42nd \x02", "", " B", "", " \x02 Banana \x02",
-                          "", " A", "", " \x02 apple \x02", "", ";LINK alpha",
-                          ";LINK beta", ";LINK alpha", "", ";ENDCONTEXT"}));
+  EXPECT_EQ(indexFile(host), test::alphaBetaTopic());
 }
 
 TEST(DriverTest, EndsWithTheRightMessageAndStatus) {
@@ -100,26 +96,28 @@ TEST(DriverTest, EndsWithTheRightMessageAndStatus) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakeHost host = projectHost();
+    FakeHost host;
+    addProject(host);
     RunResult run = runWith(host, row.argv);
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.console, row.console);
-    EXPECT_EQ(host.created.count("INDEX.TXT"), row.written ? 1u : 0u);
+    EXPECT_EQ(indexFile(host).has_value(), row.written);
   }
 }
 
 TEST(DriverTest, SourceThatCannotBeReadToItsEndIsNotTakenAsRead) {
-  FakeHost host = projectHost();
-  host.addUnreadableFile("C:\\WORK\\bad.hlp",
-                         ";CONTEXT c\r\n;INDEX partial\r\n");
+  FakeHost host;
+  addProject(host);
+  host.addUnreadableFile("bad.hlp", ";CONTEXT c\r\n;INDEX partial\r\n");
   RunResult run = runWith(host, {"1", "a.hlp", "bad.hlp"});
   EXPECT_EQ(run.status, 10);
   EXPECT_EQ(run.console, "Error: unable to open C:\\WORK\\BAD.HLP.\r\n");
-  EXPECT_EQ(host.created.count("INDEX.TXT"), 0u);
+  EXPECT_FALSE(indexFile(host));
 }
 
 TEST(DriverTest, ScansSourcesInOrderUpToTheFailure) {
-  FakeHost host = projectHost();
+  FakeHost host;
+  addProject(host);
   RunResult run = runWith(host, {"1", "b.hlp,a.hlp", "gone.hlp", "dup.hlp"});
   EXPECT_EQ(run.status, 10);
   EXPECT_EQ(host.opened,
@@ -128,13 +126,14 @@ TEST(DriverTest, ScansSourcesInOrderUpToTheFailure) {
 }
 
 TEST(DriverTest, ReadsResponseFilesEvenForTheUsageMessage) {
-  FakeHost host = projectHost();
-  host.addFile("C:\\WORK\\list.rsp", "a.hlp,\r\n  b.hlp\r\n");
+  FakeHost host;
+  addProject(host);
+  host.addFile("list.rsp", "a.hlp,\r\n  b.hlp\r\n");
   RunResult run = runWith(host, {"@list.rsp"});
   EXPECT_EQ(run.status, 2);  // "a.hlp" is item 0
   run = runWith(host, {"5", "@list.rsp"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(host.created["INDEX.TXT"].find(";LINK beta"), std::string::npos);
+  EXPECT_NE(indexFile(host).value_or("").find(";LINK beta"), std::string::npos);
 }
 
 TEST(DriverTest, FailedCreateOrWriteLeavesNoIndexFile) {
@@ -142,12 +141,12 @@ TEST(DriverTest, FailedCreateOrWriteLeavesNoIndexFile) {
   std::string big = ";CONTEXT big\r\n";
   for (int i = 0; i < 40000; ++i)
     big += ";INDEX phrase number " + std::to_string(i) + "\r\n";
-  auto hostWithBig = [&big] {
-    FakeHost host = projectHost();
-    host.addFile("C:\\WORK\\big.hlp", big);
-    return host;
+  auto addBig = [&big](FakeHost& host) {
+    addProject(host);
+    host.addFile("big.hlp", big);
   };
-  FakeHost clean = hostWithBig();
+  FakeHost clean;
+  addBig(clean);
   ASSERT_EQ(runWith(clean, {"1", "big.hlp"}).status, 0);
   const int writes = clean.writes;
   ASSERT_GE(writes, 3);
@@ -170,12 +169,13 @@ TEST(DriverTest, FailedCreateOrWriteLeavesNoIndexFile) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakeHost host = hostWithBig();
+    FakeHost host;
+    addBig(host);
     row.setUp(host);
     RunResult run = runWith(host, {"1", "big.hlp"});
     EXPECT_EQ(run.status, 11);
     EXPECT_EQ(run.console, row.console);
-    EXPECT_EQ(host.created.count("INDEX.TXT"), 0u);
+    EXPECT_FALSE(indexFile(host));
   }
 }
 
@@ -183,19 +183,20 @@ TEST(DriverTest, RunningOutOfMemoryAnywhereEndsWithStatusFour) {
   const char* argv[] = {"bruntel", "100", "@list.rsp", "*.NONE", "a.hlp"};
   std::optional<FakeHost> host;
   std::string console;
-  std::optional<MemorySink> sink;
+  std::optional<test::MemorySink> sink;
   int status = -1;
   bool written = false;
   std::size_t liveBefore = 0;
   std::size_t liveAfter = 0;
-  std::size_t injected = testing::sweepAllocationFailures(
+  std::size_t injected = test::sweepAllocationFailures(
       [&] {
         console.clear();
         console.reserve(100);
-        liveBefore = testing::liveAllocations();
-        host.emplace(projectHost());
-        host->addFile("C:\\WORK\\list.rsp", "b.hlp , x.hlp\r\n");
-        host->addFile("C:\\WORK\\x.hlp", ";CONTEXT x\r\n;INDEX apple2\r\n");
+        liveBefore = test::liveAllocations();
+        host.emplace();
+        addProject(*host);
+        host->addFile("list.rsp", "b.hlp , x.hlp\r\n");
+        host->addFile("x.hlp", ";CONTEXT x\r\n;INDEX apple2\r\n");
         sink.emplace(console);
       },
       [&] {
@@ -203,10 +204,10 @@ TEST(DriverTest, RunningOutOfMemoryAnywhereEndsWithStatusFour) {
           IndexTree index;
           status = runBruntel(5, argv, *host, *sink, index);
         }
-        written = host->created.count("INDEX.TXT") == 1;
+        written = host->isFile("/work/INDEX.TXT");
         host.reset();
         sink.reset();
-        liveAfter = testing::liveAllocations();
+        liveAfter = test::liveAllocations();
       },
       [&](bool triggered) {
         EXPECT_EQ(liveAfter, liveBefore);

@@ -27,7 +27,7 @@ Entries entriesOf(const IndexTree& tree) {
 
 ScanOutcome scan(const std::string& source, IndexTree& tree,
                  std::size_t pieceSize = 1 << 20) {
-  TextReader reader(std::make_unique<MemorySource>(source, pieceSize));
+  TextReader reader(std::make_unique<test::MemorySource>(source, pieceSize));
   return scanSource(reader, tree);
 }
 
@@ -159,7 +159,7 @@ TEST(ScannerTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
   std::string source = ";CONTEXT c\n";
   for (int i = 0; i < 40; ++i)
     source += ";INDEX phrase " + std::to_string(i) + "\n";
-  std::size_t injected = testing::sweepExpectingBadAlloc([&] {
+  std::size_t injected = test::sweepExpectingBadAlloc([&] {
     IndexTree tree;
     (void)scan(source, tree);
   });

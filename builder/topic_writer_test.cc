@@ -24,7 +24,7 @@ std::string topicFor(
     EXPECT_TRUE(tree.insertEntry(IndexEntry(phrase, context)));
   }
   std::string out;
-  TextWriter writer(std::make_unique<MemorySink>(out));
+  TextWriter writer(std::make_unique<test::MemorySink>(out));
   writeTopic(writer, tree, contextNumber);
   EXPECT_TRUE(writer.finish());
   return out;
@@ -36,7 +36,7 @@ TEST(TopicWriterTest, WritesTheWorkedExampleByteForByte) {
                       {"42nd", "N"},
                       {"apple", "A1"}},
                      "100"),
-            testing::crlfLines(
+            test::crlfLines(
                 {";INDEX hcIndex", ";CONTEXT hcIndex = 100", " \x02 42nd \x02",
                  "", " B", "", " \x02 Banana \x02", "", " A", "",
                  " \x02 apple \x02", " \x02 apple pie \x02", "", ";LINK N",
@@ -45,8 +45,8 @@ TEST(TopicWriterTest, WritesTheWorkedExampleByteForByte) {
 
 TEST(TopicWriterTest, EmptyIndexGivesHeaderTwoEmptyLinesAndEnd) {
   EXPECT_EQ(topicFor({}, "7"),
-            testing::crlfLines({";INDEX hcIndex", ";CONTEXT hcIndex = 7", "",
-                                "", ";ENDCONTEXT"}));
+            test::crlfLines({";INDEX hcIndex", ";CONTEXT hcIndex = 7", "", "",
+                             ";ENDCONTEXT"}));
 }
 
 TEST(TopicWriterTest, HeadingsFollowInitialLettersAcrossBothCases) {
@@ -54,28 +54,28 @@ TEST(TopicWriterTest, HeadingsFollowInitialLettersAcrossBothCases) {
       topicFor(
           {{"Apple", "a"}, {"Zoo", "z"}, {"apple2", "b"}, {"Avocado", "c"}},
           "1"),
-      testing::crlfLines({";INDEX hcIndex",
-                          ";CONTEXT hcIndex = 1",
-                          "",
-                          " A",
-                          "",
-                          " \x02 Apple \x02",
-                          " \x02 Avocado \x02",
-                          "",
-                          " Z",
-                          "",
-                          " \x02 Zoo \x02",
-                          "",
-                          " A",
-                          "",
-                          " \x02 apple2 \x02",
-                          "",
-                          ";LINK a",
-                          ";LINK c",
-                          ";LINK z",
-                          ";LINK b",
-                          "",
-                          ";ENDCONTEXT"}));
+      test::crlfLines({";INDEX hcIndex",
+                       ";CONTEXT hcIndex = 1",
+                       "",
+                       " A",
+                       "",
+                       " \x02 Apple \x02",
+                       " \x02 Avocado \x02",
+                       "",
+                       " Z",
+                       "",
+                       " \x02 Zoo \x02",
+                       "",
+                       " A",
+                       "",
+                       " \x02 apple2 \x02",
+                       "",
+                       ";LINK a",
+                       ";LINK c",
+                       ";LINK z",
+                       ";LINK b",
+                       "",
+                       ";ENDCONTEXT"}));
 }
 
 TEST(TopicWriterTest, NonLetterPhrasesGetNoHeadingAndDoNotResetTheLast) {
@@ -88,29 +88,29 @@ TEST(TopicWriterTest, NonLetterPhrasesGetNoHeadingAndDoNotResetTheLast) {
                       {"Beta", "5"},
                       {"", ""}},
                      "100x"),
-            testing::crlfLines({";INDEX hcIndex",
-                                ";CONTEXT hcIndex = 100x",
-                                " \x02  \x02",
-                                " \x02  blank \x02",
-                                " \x02 9lives \x02",
-                                "",
-                                " A",
-                                "",
-                                " \x02 Alpha \x02",
-                                "",
-                                " B",
-                                "",
-                                " \x02 Beta \x02",
-                                " \x02 \xe9t\xe9 \x02",
-                                "",
-                                ";LINK ",
-                                ";LINK 3",
-                                ";LINK 4",
-                                ";LINK 1",
-                                ";LINK 5",
-                                ";LINK 2",
-                                "",
-                                ";ENDCONTEXT"}));
+            test::crlfLines({";INDEX hcIndex",
+                             ";CONTEXT hcIndex = 100x",
+                             " \x02  \x02",
+                             " \x02  blank \x02",
+                             " \x02 9lives \x02",
+                             "",
+                             " A",
+                             "",
+                             " \x02 Alpha \x02",
+                             "",
+                             " B",
+                             "",
+                             " \x02 Beta \x02",
+                             " \x02 \xe9t\xe9 \x02",
+                             "",
+                             ";LINK ",
+                             ";LINK 3",
+                             ";LINK 4",
+                             ";LINK 1",
+                             ";LINK 5",
+                             ";LINK 2",
+                             "",
+                             ";ENDCONTEXT"}));
 }
 
 TEST(TopicWriterTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
@@ -120,13 +120,13 @@ TEST(TopicWriterTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
         tree.insertEntry(IndexEntry("phrase " + std::to_string(i), "C")));
   }
   std::string out;
-  std::size_t injected = testing::sweepExpectingBadAlloc(
+  std::size_t injected = test::sweepExpectingBadAlloc(
       [&] {
         out.clear();
         out.reserve(1 << 16);
       },
       [&] {
-        TextWriter writer(std::make_unique<MemorySink>(out));
+        TextWriter writer(std::make_unique<test::MemorySink>(out));
         writeTopic(writer, tree, "1");
         (void)writer.finish();
       },

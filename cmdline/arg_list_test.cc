@@ -8,22 +8,16 @@
 
 #include "host/fake_host.h"
 #include "testing/alloc_fail.h"
+#include "testing/lists.h"
 
 namespace bruntel {
 namespace {
-
-std::vector<std::string> itemsOf(const StringList& list) {
-  std::vector<std::string> items;
-  for (std::size_t i = 0; i < list.count(); ++i)
-    items.emplace_back(list.item(static_cast<std::ptrdiff_t>(i)));
-  return items;
-}
 
 std::vector<std::string> argsFor(std::vector<const char*> argv,
                                  FakeHost& host) {
   argv.insert(argv.begin(), "bruntel");
   ArgList args(static_cast<int>(argv.size()), argv.data(), host);
-  return itemsOf(args);
+  return test::itemsOf(args);
 }
 
 using Items = std::vector<std::string>;
@@ -57,7 +51,7 @@ TEST(ArgListTest, SplitterLeavesTheTextUnchanged) {
   StringList list;
   splitArguments(text, list);
   EXPECT_EQ(text, before);
-  EXPECT_EQ(itemsOf(list), (Items{"a", ",", "b"}));
+  EXPECT_EQ(test::itemsOf(list), (Items{"a", ",", "b"}));
 }
 
 TEST(ArgListTest, ReadsResponseFilesInSeventyNineCharacterPieces) {
@@ -90,8 +84,8 @@ TEST(ArgListTest, ReadsResponseFilesInSeventyNineCharacterPieces) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FakeHost host;
-    host.addFile("C:\\list.rsp", row.contents);
-    host.addFile("C:\\more.rsp", "never\n");
+    host.addFile("/list.rsp", row.contents);
+    host.addFile("/more.rsp", "never\n");
     EXPECT_EQ(argsFor({"100", "@list.rsp", "tail"}, host), [&] {
       Items expected{"100"};
       expected.insert(expected.end(), row.items.begin(), row.items.end());
@@ -103,12 +97,16 @@ TEST(ArgListTest, ReadsResponseFilesInSeventyNineCharacterPieces) {
 
 TEST(ArgListTest, ResponseFileNameIsTheWholeRestOfTheArgument) {
   FakeHost host;
-  host.addFile("C:\\list,x", "from-comma-file\n");
-  host.addHostFile("exact/Path.rsp", "by-host-path\n");
-  host.addFile("C:\\exact\\path.rsp", "by-dos-path\n");
+  host.addFile("/list,x", "from-comma-file\n");
+  host.addFile("/exact/Path.rsp", "upper\n");
+  host.addFile("/exact/path.rsp", "lower\n");
+  host.addFile("/exact/Other.rsp", "by-dos-path\n");
   EXPECT_EQ(argsFor({"@list,x"}, host), (Items{"from-comma-file"}));
-  EXPECT_EQ(argsFor({"@exact/Path.rsp"}, host), (Items{"by-host-path"}));
-  EXPECT_EQ(argsFor({"@exact/path.rsp"}, host), (Items{"by-dos-path"}));
+  // Tried as written first, so two names that differ in case both open.
+  EXPECT_EQ(argsFor({"@exact/Path.rsp"}, host), (Items{"upper"}));
+  EXPECT_EQ(argsFor({"@exact/path.rsp"}, host), (Items{"lower"}));
+  EXPECT_EQ(argsFor({"@EXACT/PATH.RSP"}, host), (Items{}));
+  EXPECT_EQ(argsFor({"@exact\\other.RSP"}, host), (Items{"by-dos-path"}));
   EXPECT_EQ(argsFor({"@", "@missing.rsp", "1"}, host), (Items{"1"}));
 }
 
@@ -119,10 +117,10 @@ TEST(ArgListTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
   const char* argv[] = {"bruntel", "100", "@list.rsp", "a,b"};
   std::optional<FakeHost> host;
   std::size_t count = 0;
-  std::size_t injected = testing::sweepExpectingBadAlloc(
+  std::size_t injected = test::sweepExpectingBadAlloc(
       [&] {
         host.emplace();
-        host->addFile("C:\\list.rsp", lines);
+        host->addFile("/list.rsp", lines);
         host->opened.reserve(4);  // what the host records is not the list's
       },
       [&] {

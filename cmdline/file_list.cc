@@ -1,5 +1,6 @@
 #include "cmdline/file_list.h"
 
+#include <optional>
 #include <string>
 
 #include "dos/ascii.h"
@@ -12,17 +13,21 @@ FileList::FileList(const char* spec, Host& host) {
   DosPathParts parts = splitDosPath(spec);
   if (parts.drive.empty()) parts.drive = {host.currentDrive(), ':'};
   std::string drive = upperCased(parts.drive);
-
   std::string directory = parts.directory;
   if (directory.empty()) {
-    // A drive the host does not have is taken at its root.
-    int number = static_cast<unsigned char>(drive[0]) - 64;
-    directory.push_back('\\');
-    directory += host.currentDirectory(number).value_or("");
-    if (directory.back() != '\\') directory += '\\';
+    std::optional<std::string> current = host.currentDirectory(drive[0]);
+    if (current) {
+      directory = "\\" + *current;
+      if (directory.back() != '\\') directory += '\\';
+    } else if (drive[0] != host.currentDrive()) {
+      // A drive the host does not have is taken at its root.
+      directory = "\\";
+    }
+    // The current drive without a current directory (the working directory
+    // was removed) keeps the path relative to it, so that it fails to open
+    // rather than naming a file at the root in its place.
   }
   directory = upperCased(directory);
-
   if (parts.name.empty()) return;
   std::string path = mergeDosPath(drive, directory, upperCased(parts.name),
                                   upperCased(parts.extension));
@@ -30,7 +35,9 @@ FileList::FileList(const char* spec, Host& host) {
     add(path);
     return;
   }
-  for (const std::string& found : host.findFiles(path)) {
+  Host::Search search = host.findFiles(path);
+  if (!search.listed) unlistablePattern = path;
+  for (const std::string& found : search.names) {
     // Found names are kept as the host spells them, so opening them later
     // matches exactly.
     std::size_t dot = found.find('.');

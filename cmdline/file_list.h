@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "cmdline/string_list.h"
 
 namespace bruntel {
@@ -14,6 +16,13 @@ class Host;
 class FileList : public StringList {
  public:
   FileList(const char* spec, Host& host);
+
+  // The merged path of a wildcard specification whose directory exists
+  // but could not be listed, so that the list may lack files; else empty.
+  const std::string& unlistable() const { return unlistablePattern; }
+
+ private:
+  std::string unlistablePattern;
 };
 
 }  // namespace bruntel

@@ -7,6 +7,7 @@
 
 #include "host/fake_host.h"
 #include "testing/alloc_fail.h"
+#include "testing/lists.h"
 
 namespace bruntel {
 namespace {
@@ -14,21 +15,17 @@ namespace {
 using Paths = std::vector<std::string>;
 
 Paths pathsFor(const std::string& spec, FakeHost& host) {
-  FileList list(spec.c_str(), host);
-  Paths paths;
-  for (std::size_t i = 0; i < list.count(); ++i)
-    paths.emplace_back(list.item(static_cast<std::ptrdiff_t>(i)));
-  return paths;
+  return test::itemsOf(FileList(spec.c_str(), host));
 }
 
 TEST(FileListTest, FillsInDriveAndDirectoryAndUpperCases) {
   FakeHost host;
-  host.setCurrentDirectory('C', "work");
-  host.setCurrentDirectory('D', "Docs\\Help");
-  host.addFile("C:\\help\\one.txt", "");
-  host.addFile("C:\\help\\Two.TXT", "");
-  host.addFile("C:\\help\\three.hlp", "");
-  host.addFile("C:\\help\\README", "");
+  host.setWorkingDirectory("/work");
+  host.addDrive('D', "Docs\\Help");
+  host.addFile("/help/one.txt", "");
+  host.addFile("/help/Two.TXT", "");
+  host.addFile("/help/three.hlp", "");
+  host.addFile("/help/README", "");
   const std::string longDirectory(70, 'd');
   struct Row {
     std::string spec;
@@ -48,6 +45,8 @@ TEST(FileListTest, FillsInDriveAndDirectoryAndUpperCases) {
       {"C:", {}},
       {"..", {}},
       {"averyverylongname.txt", {"C:\\WORK\\AVERYVER.TXT"}},
+      {"user.guide.chapter1.hlp", {"C:\\WORK\\USER.GUI.HLP"}},
+      {"readme..", {"C:\\WORK\\README.."}},
       {"\\h*\\a.txt", {"C:\\H*\\A.TXT"}},
       {"  \xe9t\xe9.txt", {"C:\\WORK\\\xe9T\xe9.TXT"}},
       {"\\" + longDirectory + "\\x.txt",
@@ -65,30 +64,54 @@ TEST(FileListTest, FillsInDriveAndDirectoryAndUpperCases) {
 TEST(FileListTest, RootOfTheCurrentDriveHasNoDoubleBackslash) {
   FakeHost host;
   EXPECT_EQ(pathsFor("a.txt", host), (Paths{"C:\\A.TXT"}));
-  host.setCurrentDirectory('C', "deep\\");
+  host.setWorkingDirectory("/deep");
   EXPECT_EQ(pathsFor("a.txt", host), (Paths{"C:\\DEEP\\A.TXT"}));
 }
 
 TEST(FileListTest, WorkingDirectoryAndFoundNamesAreNeverCut) {
   FakeHost host;
-  const std::string deep = std::string(100, 'w') + "\\" + std::string(100, 'x');
-  host.setCurrentDirectory('C', deep);
-  host.addFile("C:\\" + deep + "\\a-very-long-chapter-name.first.hlp", "");
-  Paths paths = pathsFor("*.HLP", host);
-  EXPECT_EQ(paths, (Paths{"C:\\" + std::string(100, 'W') + "\\" +
-                          std::string(100, 'X') +
-                          "\\a-very-long-chapter-name.first.hlp"}));
+  const std::string deep = std::string(100, 'w') + "/" + std::string(100, 'x');
+  host.setWorkingDirectory("/" + deep);
+  host.addFile("a-very-long-chapter-name.first.hlp", "");
+  EXPECT_EQ(
+      pathsFor("*.HLP", host),
+      (Paths{"C:\\" + std::string(100, 'W') + "\\" + std::string(100, 'X') +
+             "\\a-very-long-chapter-name.first.hlp"}));
+}
+
+TEST(FileListTest, WithoutACurrentDirectoryPathsStayRelativeToIt) {
+  FakeHost host;
+  host.setWorkingDirectory("/gone");
+  host.removeWorkingDirectory();
+  EXPECT_EQ(pathsFor("a.hlp", host), (Paths{"C:A.HLP"}));
+  EXPECT_EQ(pathsFor("\\a.hlp", host), (Paths{"C:\\A.HLP"}));
+}
+
+TEST(FileListTest, ReportsADirectoryThatCannotBeListed) {
+  FakeHost host;
+  host.setWorkingDirectory("/work");
+  host.addFile("sub/a.hlp", "");
+  host.makeUnlistable("sub");
+  FileList unlistable("sub\\*.hlp", host);
+  EXPECT_EQ(unlistable.count(), 0u);
+  EXPECT_EQ(unlistable.unlistable(), "C:SUB\\*.HLP");
+  FileList missing("nowhere\\*.hlp", host);
+  EXPECT_EQ(missing.count(), 0u);
+  EXPECT_EQ(missing.unlistable(), "");
 }
 
 TEST(FileListTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
   FakeHost host;
-  host.setCurrentDirectory('C', "work");
-  for (const char* name : {"a.hlp", "b.hlp", "README", "c.hlp"}) {
-    host.addFile(std::string("C:\\work\\") + name, "");
-  }
+  host.setWorkingDirectory("/work");
+  for (const char* name : {"a.hlp", "b.hlp", "README", "c.hlp"})
+    host.addFile(name, "");
   std::size_t count = 0;
-  std::size_t injected = testing::sweepExpectingBadAlloc([&] {
-    FileList list("*.*", host);
+  std::size_t injected = test::sweepExpectingBadAlloc([&] {
+    FakeHost fresh;  // a listing cached by the first try would hide allocations
+    fresh.setWorkingDirectory("/work");
+    for (const char* name : {"a.hlp", "b.hlp", "README", "c.hlp"})
+      fresh.addFile(name, "");
+    FileList list("*.*", fresh);
     count = list.count();
   });
   RecordProperty("failed_allocations", static_cast<int>(injected));

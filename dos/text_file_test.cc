@@ -17,7 +17,7 @@ struct Read {
 
 Read readAll(const std::string& bytes, std::size_t maxChars,
              std::size_t pieceSize) {
-  TextReader reader(std::make_unique<MemorySource>(bytes, pieceSize));
+  TextReader reader(std::make_unique<test::MemorySource>(bytes, pieceSize));
   Read read;
   while (reader.good()) {
     read.lines.emplace_back(reader.readLine(maxChars));
@@ -99,7 +99,7 @@ TEST(TextReaderTest, StaysAtTheEndAfterItAndReportsReadErrors) {
   EXPECT_TRUE(reader.failed());
   EXPECT_EQ(reader.readLine(255), "");
 
-  TextReader clean(std::make_unique<MemorySource>("x"));
+  TextReader clean(std::make_unique<test::MemorySource>("x"));
   (void)clean.readLine(255);
   EXPECT_FALSE(clean.good());
   EXPECT_FALSE(clean.failed());
@@ -126,7 +126,7 @@ class FailingSink : public ByteSink {
 
 TEST(TextWriterTest, EndsEveryLineInCrLf) {
   std::string out;
-  TextWriter writer(std::make_unique<MemorySink>(out));
+  TextWriter writer(std::make_unique<test::MemorySink>(out));
   writer.writeLine("first");
   writer.write('x');
   writer.write("y");
@@ -139,7 +139,7 @@ TEST(TextWriterTest, EndsEveryLineInCrLf) {
 TEST(TextWriterTest, GathersLargeOutputAndKeepsItWhole) {
   std::string out;
   std::string expected;
-  TextWriter writer(std::make_unique<MemorySink>(out));
+  TextWriter writer(std::make_unique<test::MemorySink>(out));
   const std::string big(1 << 20, 'b');
   for (int i = 0; i < 20000; ++i) {
     std::string line = "line " + std::to_string(i);

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // The first half is a response file, the second the arguments, split at
   // NUL bytes as a command line would be.
   FakeHost host;
-  host.addFile("C:\\list.rsp", bytes.substr(0, size / 2));
+  host.addFile("/list.rsp", bytes.substr(0, size / 2));
   std::vector<std::string> arguments{"bruntel", "@list.rsp"};
   std::string rest = bytes.substr(size / 2);
   for (std::size_t at = 0; at <= rest.size();) {

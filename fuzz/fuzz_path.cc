@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (merged.size() > 80) std::abort();
 
   FakeHost host;
-  host.setCurrentDirectory('C', "WORK\\HELP");
-  host.addFile("C:\\WORK\\HELP\\topics.hlp", "");
-  host.addFile("C:\\WORK\\HELP\\README", "");
+  host.setWorkingDirectory("/work/help");
+  host.addFile("topics.hlp", "");
+  host.addFile("README", "");
   FileList files(spec.c_str(), host);
   for (std::size_t i = 0; i < files.count(); ++i) {
     std::string path = files.item(static_cast<std::ptrdiff_t>(i));

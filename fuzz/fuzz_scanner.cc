@@ -18,15 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string bytes(reinterpret_cast<const char*>(data), size);
   IndexTree tree;
   // Read in small pieces, so that block boundaries fall everywhere.
-  TextReader reader(std::make_unique<MemorySource>(bytes, 1 + size % 7));
+  TextReader reader(std::make_unique<test::MemorySource>(bytes, 1 + size % 7));
   ScanOutcome outcome = scanSource(reader, tree);
   if (outcome.result == ScanResult::refused &&
       outcome.refusedPhrase.size() > 249)
     std::abort();
-  if (!testing::checkTree(tree).empty()) std::abort();
+  if (!test::checkTree(tree).empty()) std::abort();
 
   std::string topic;
-  TextWriter out(std::make_unique<MemorySink>(topic));
+  TextWriter out(std::make_unique<test::MemorySink>(topic));
   writeTopic(out, tree, "100");
   if (!out.finish()) std::abort();
   if (topic.rfind(";INDEX hcIndex\r\n;CONTEXT hcIndex = 100\r\n", 0) != 0)

@@ -31,11 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     // A full walk after every step while the tree is small, then now and
     // then, keeps long inputs from turning quadratic.
     if ((model.size() < 64 || model.size() % 64 == 0) &&
-        !testing::checkTree(tree).empty()) {
+        !test::checkTree(tree).empty()) {
       std::abort();
     }
   }
-  if (!testing::checkTree(tree).empty()) std::abort();
+  if (!test::checkTree(tree).empty()) std::abort();
   auto expected = model.begin();
   bool same = true;
   tree.forEach([&](const IndexEntry& entry) {

@@ -1,169 +1,246 @@
 #include "host/fake_host.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "dos/ascii.h"
-#include "dos/dos_path.h"
-#include "dos/wildcard.h"
 #include "testing/memory_stream.h"
 
 namespace bruntel {
 
+struct FakeHost::Node {
+  std::string name;
+  EntryKind kind = EntryKind::directory;
+  Node* parent = nullptr;
+  std::map<std::string, std::unique_ptr<Node>> children;
+  std::string contents;
+  bool readFails = false;
+  bool listable = true;
+};
+
 namespace {
 
-class FailingSink : public MemorySink {
- public:
-  FailingSink(std::string& out, int& writes, int failingWrite, bool closeFails)
-      : MemorySink(out),
-        writes(writes),
-        failingWrite(failingWrite),
-        closeFails(closeFails) {}
-  bool write(const char* data, std::size_t size) override {
-    return ++writes != failingWrite && MemorySink::write(data, size);
-  }
-  bool close() override { return !closeFails; }
+using Node = FakeHost::Node;
 
- private:
-  int& writes;
-  int failingWrite;
-  bool closeFails;
+struct FakeDirectory final : Host::Directory {
+  explicit FakeDirectory(Node* node) : node(node) {}
+  Node* node;
 };
 
-// Hands out its bytes, then reports a read error.
-class FailingSource : public MemorySource {
- public:
-  using MemorySource::MemorySource;
-  long read(char* buffer, std::size_t size) override {
-    long got = MemorySource::read(buffer, size);
-    return got > 0 ? got : -1;
-  }
-};
+Node* nodeOf(Host::Directory& directory) {
+  return static_cast<FakeDirectory&>(directory).node;
+}
+
+Host::Opened openedAt(Node* node) {
+  return {Host::Reach::opened, std::make_unique<FakeDirectory>(node)};
+}
+
+// The child `name` of `parent`, or null; "." and ".." as on POSIX.
+Node* child(Node* parent, std::string_view name) {
+  if (name == "." || name.empty()) return parent;
+  if (name == "..") return parent->parent ? parent->parent : parent;
+  auto it = parent->children.find(std::string(name));
+  return it == parent->children.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<ByteSource> sourceOf(const Node* node) {
+  if (node == nullptr || node->kind != EntryKind::regular) return nullptr;
+  if (node->readFails)
+    return std::make_unique<test::FailingSource>(node->contents);
+  return std::make_unique<test::MemorySource>(node->contents);
+}
 
 }  // namespace
 
-FakeHost::FakeHost() { directories['C'] = ""; }
-
-void FakeHost::setCurrentDirectory(char drive, std::string directory) {
-  directories[toUpper(drive)] = std::move(directory);
+FakeHost::FakeHost() {
+  roots['C'] = std::make_unique<Node>();
+  working = roots['C'].get();
 }
 
-std::optional<std::string> FakeHost::currentDirectory(int drive) {
-  auto it = directories.find(static_cast<char>(drive + 64));
-  if (it == directories.end()) return std::nullopt;
-  return it->second;
-}
+FakeHost::~FakeHost() = default;
 
-std::string FakeHost::normalisedDirectory(const std::string& dosPath,
-                                          std::string& finalComponent) {
-  std::string_view rest = dosPath;
-  char drive = drive_;
+FakeHost::Node* FakeHost::find(const std::string& hostPath, bool make) const {
+  std::string_view rest = hostPath;
+  Node* node = working;
   if (rest.size() >= 2 && rest[1] == ':') {
-    drive = toUpper(rest[0]);
+    auto root = roots.find(toUpper(rest[0]));
+    if (root == roots.end()) return nullptr;
+    node = root->second.get();
     rest.remove_prefix(2);
+  } else if (!rest.empty() && rest[0] == '/') {
+    node = roots.at('C').get();
   }
-  std::vector<std::string> parts;
-  auto addComponents = [&parts](std::string_view text) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-      if (i < text.size() && !isDosSeparator(text[i])) continue;
-      std::string part = upperCased(text.substr(start, i - start));
-      if (part == "..") {
-        if (!parts.empty()) parts.pop_back();
-      } else if (!part.empty() && part != ".") {
-        parts.push_back(part);
-      }
-      start = i + 1;
+  while (node != nullptr && !rest.empty()) {
+    std::size_t end = std::min(rest.find('/'), rest.size());
+    std::string_view name = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    Node* next = child(node, name);
+    if (next == nullptr && make) {
+      auto made = std::make_unique<Node>();
+      made->name = name;
+      made->parent = node;
+      next = made.get();
+      node->children[std::string(name)] = std::move(made);
     }
-  };
-  std::size_t last = rest.find_last_of("\\/");
-  finalComponent =
-      last == std::string_view::npos ? rest : rest.substr(last + 1);
-  std::string_view directory = last == std::string_view::npos
-                                   ? std::string_view()
-                                   : rest.substr(0, last + 1);
-  if (directory.empty() || (directory[0] != '\\' && directory[0] != '/')) {
-    auto it = directories.find(drive);
-    if (it == directories.end()) return {};
-    addComponents(it->second);
+    node = next;
   }
-  addComponents(directory);
-  std::string key = {drive, ':'};
-  for (const std::string& part : parts) key += "\\" + part;
-  return key;
+  return node;
 }
 
-FakeHost::File& FakeHost::addFileEntry(const std::string& dosPath,
-                                       std::string contents) {
-  std::string name;
-  std::string directory = normalisedDirectory(dosPath, name);
-  return files[directory + "\\" + upperCased(name)] = {directory, name,
-                                                       std::move(contents)};
+FakeHost::Node& FakeHost::add(const std::string& hostPath) {
+  Node* node = find(hostPath, true);
+  node->children.clear();
+  return *node;
 }
 
-void FakeHost::addFile(const std::string& dosPath, std::string contents) {
-  addFileEntry(dosPath, std::move(contents));
+void FakeHost::addFile(const std::string& hostPath, std::string contents) {
+  Node& node = add(hostPath);
+  node.kind = EntryKind::regular;
+  node.contents = std::move(contents);
 }
 
-void FakeHost::addUnreadableFile(const std::string& dosPath,
+void FakeHost::addUnreadableFile(const std::string& hostPath,
                                  std::string contents) {
-  addFileEntry(dosPath, std::move(contents)).readFails = true;
+  addFile(hostPath, std::move(contents));
+  find(hostPath, false)->readFails = true;
 }
 
-void FakeHost::addHostFile(const std::string& hostPath, std::string contents) {
-  hostFiles[hostPath] = std::move(contents);
+void FakeHost::addDirectory(const std::string& hostPath) {
+  find(hostPath, true);
 }
 
-std::vector<std::string> FakeHost::findFiles(const std::string& dosPattern) {
-  std::string pattern;
-  std::string directory = normalisedDirectory(dosPattern, pattern);
-  std::vector<std::string> names;
-  for (const auto& [key, file] : files) {
-    if (file.directory == directory && matchesWildcard(pattern, file.name)) {
-      names.push_back(file.name);
-    }
+void FakeHost::addFifo(const std::string& hostPath) {
+  add(hostPath).kind = EntryKind::other;
+}
+
+void FakeHost::makeUnlistable(const std::string& hostPath) {
+  find(hostPath, true)->listable = false;
+}
+
+void FakeHost::setWorkingDirectory(const std::string& hostPath) {
+  working = find(hostPath, true);
+}
+
+void FakeHost::removeWorkingDirectory() {
+  if (working == nullptr || working->parent == nullptr) return;
+  auto& siblings = working->parent->children;
+  auto it = siblings.find(working->name);
+  removed.push_back(std::move(it->second));
+  siblings.erase(it);
+  working = nullptr;
+}
+
+void FakeHost::addDrive(char letter, std::string currentDirectory) {
+  letter = toUpper(letter);
+  roots[letter] = std::make_unique<Node>();
+  driveDirectories[letter] = std::move(currentDirectory);
+}
+
+std::optional<std::string> FakeHost::contents(
+    const std::string& hostPath) const {
+  const Node* node = find(hostPath, false);
+  if (node == nullptr || node->kind != EntryKind::regular) return std::nullopt;
+  return node->contents;
+}
+
+bool FakeHost::isFile(const std::string& hostPath) const {
+  const Node* node = find(hostPath, false);
+  return node != nullptr && node->kind == EntryKind::regular;
+}
+
+std::optional<std::string> FakeHost::currentDirectory(char letter) {
+  if (letter != 'C') {
+    auto it = driveDirectories.find(letter);
+    if (it == driveDirectories.end()) return std::nullopt;
+    return it->second;
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  if (working == nullptr) return std::nullopt;
+  std::string path;
+  for (const Node* node = working; node->parent != nullptr;
+       node = node->parent) {
+    path.insert(0, path.empty() ? node->name : node->name + "\\");
+  }
+  return path;
 }
 
 std::unique_ptr<ByteSource> FakeHost::openDosPath(const std::string& dosPath) {
   opened.push_back(dosPath);
-  std::string name;
-  std::string directory = normalisedDirectory(dosPath, name);
-  auto it = files.find(directory + "\\" + upperCased(name));
-  if (it == files.end() && name.size() > 1 && name.back() == '.') {
-    it = files.find(directory + "\\" +
-                    upperCased(name.substr(0, name.size() - 1)));
+  return Host::openDosPath(dosPath);
+}
+
+Host::Opened FakeHost::openStart(char letter, bool root) {
+  auto it = roots.find(letter);
+  if (it == roots.end()) return {};
+  if (root) return openedAt(it->second.get());
+  if (letter == 'C') {
+    if (working == nullptr) return {Reach::failed, nullptr};
+    return openedAt(working);
   }
-  if (it == files.end()) return nullptr;
-  if (it->second.readFails)
-    return std::make_unique<FailingSource>(it->second.contents);
-  return std::make_unique<MemorySource>(it->second.contents);
+  // Another drive's current directory, "\"-joined from its root.
+  Node* node = it->second.get();
+  std::string_view rest = driveDirectories[letter];
+  while (node != nullptr && !rest.empty()) {
+    std::size_t end = std::min(rest.find('\\'), rest.size());
+    node = child(node, rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  if (node == nullptr) return {};
+  return openedAt(node);
+}
+
+Host::Opened FakeHost::openChild(Directory& parent, const std::string& name) {
+  Node* node = child(nodeOf(parent), name);
+  if (node == nullptr || node->kind != EntryKind::directory) return {};
+  return openedAt(node);
+}
+
+std::optional<std::vector<DirectoryEntry>> FakeHost::list(
+    Directory& directory) {
+  const Node* node = nodeOf(directory);
+  if (!node->listable) return std::nullopt;
+  std::vector<DirectoryEntry> entries;
+  for (const auto& [name, entry] : node->children)
+    entries.push_back({name, entry->kind, hiddenOnPosix(name)});
+  return entries;
+}
+
+std::unique_ptr<ByteSource> FakeHost::openFile(Directory& directory,
+                                               const std::string& name) {
+  return sourceOf(child(nodeOf(directory), name));
 }
 
 std::unique_ptr<ByteSource> FakeHost::openHostPath(
     const std::string& hostPath) {
-  auto it = hostFiles.find(hostPath);
-  if (it == hostFiles.end()) return nullptr;
-  return std::make_unique<MemorySource>(it->second);
+  if (hostPath.empty()) return nullptr;
+  return sourceOf(find(hostPath, false));
 }
 
 std::unique_ptr<ByteSink> FakeHost::createFile(const std::string& name) {
-  if (createFails) return nullptr;
-  // Like the real host: a file is only there once nothing more can fail.
-  auto file = created.try_emplace(name).first;
-  try {
-    auto sink = std::make_unique<FailingSink>(file->second, writes,
-                                              failingWrite, closeFails);
-    file->second.clear();
-    return sink;
-  } catch (...) {
-    created.erase(file);
-    throw;
+  if (createFails || working == nullptr) return nullptr;
+  Node* existing = child(working, name);
+  if (existing != nullptr && existing->kind != EntryKind::regular)
+    return nullptr;
+  // As on the real host, the file is only made or emptied once nothing more
+  // can fail.
+  auto made = std::make_unique<Node>();
+  made->name = name;
+  made->parent = working;
+  made->kind = EntryKind::regular;
+  Node* node = existing != nullptr ? existing : made.get();
+  auto sink = std::make_unique<test::FailingSink>(node->contents, writes,
+                                                  failingWrite, closeFails);
+  if (existing == nullptr) {
+    working->children[name] = std::move(made);
+  } else {
+    existing->contents.clear();
   }
+  return sink;
 }
 
-void FakeHost::removeFile(const std::string& name) { created.erase(name); }
+void FakeHost::removeFile(const std::string& name) {
+  if (working == nullptr) return;
+  auto it = working->children.find(name);
+  if (it != working->children.end() && it->second->kind == EntryKind::regular)
+    working->children.erase(it);
+}
 
 }  // namespace bruntel

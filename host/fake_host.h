@@ -1,67 +1,87 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
 namespace bruntel {
 
-// An in-memory host for tests: drives with their current directories and a
-// tree of files addressed by DOS paths. Names are found with ASCII case
-// ignored and returned as they were spelled when added.
-class FakeHost : public Host {
+// An in-memory host for tests that behaves like a Linux file system: names
+// are case-sensitive (Abc.hlp and abc.HLP can both exist), long and dotted;
+// entries are regular files, directories or FIFOs; a file can fail part-way
+// through its reading and a directory can refuse to be listed; the working
+// directory can be removed. Drive C: is its root, as on a POSIX host, and
+// further drives can be added. It reaches its files through the same rules
+// as every host.
+//
+// Host paths are "/"-separated, absolute ("/work/a.hlp") or relative to the
+// working directory; "D:/x" lies on drive D. Missing parent directories are
+// made.
+class FakeHost final : public Host {
  public:
   FakeHost();
+  ~FakeHost() override;
 
-  void setCurrentDrive(char drive) { drive_ = drive; }
-  // `directory` in DOS form without drive or leading backslash ("WORK").
-  void setCurrentDirectory(char drive, std::string directory);
-  // `dosPath` is absolute with a drive: "C:\HELP\topics.hlp".
-  void addFile(const std::string& dosPath, std::string contents);
+  void addFile(const std::string& hostPath, std::string contents);
   // A file whose reading fails after `contents`.
-  void addUnreadableFile(const std::string& dosPath, std::string contents);
-  // A file that only opens by its host path, exactly as written.
-  void addHostFile(const std::string& hostPath, std::string contents);
+  void addUnreadableFile(const std::string& hostPath, std::string contents);
+  void addDirectory(const std::string& hostPath);
+  void addFifo(const std::string& hostPath);
+  // A directory that can be walked through but not listed.
+  void makeUnlistable(const std::string& hostPath);
+  void setWorkingDirectory(const std::string& hostPath);
+  void removeWorkingDirectory();
+  // A drive with its own empty root and `currentDirectory` in DOS form.
+  void addDrive(char letter, std::string currentDirectory);
+  void setCurrentDrive(char letter) { drive = letter; }
+
+  // The contents of a regular file, or nothing.
+  std::optional<std::string> contents(const std::string& hostPath) const;
+  // Whether `hostPath` names a regular file; allocates nothing.
+  bool isFile(const std::string& hostPath) const;
+
   // Makes createFile fail.
   void failCreate() { createFails = true; }
   // Makes the created file's n-th write (from 1) fail, or its close.
   void failWrite(int n) { failingWrite = n; }
   void failClose() { closeFails = true; }
 
-  // What createFile wrote, by name; removed files are gone.
-  std::map<std::string, std::string> created;
   // Every DOS path openDosPath was asked for, in order.
   std::vector<std::string> opened;
   // Writes made to created files so far.
   int writes = 0;
 
-  char currentDrive() override { return drive_; }
-  std::optional<std::string> currentDirectory(int drive) override;
-  std::vector<std::string> findFiles(const std::string& dosPattern) override;
+  char currentDrive() override { return drive; }
+  std::optional<std::string> currentDirectory(char letter) override;
   std::unique_ptr<ByteSource> openDosPath(const std::string& dosPath) override;
   std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) override;
   std::unique_ptr<ByteSink> createFile(const std::string& name) override;
   void removeFile(const std::string& name) override;
 
- private:
-  struct File {
-    std::string directory;  // normalised key of the directory
-    std::string name;       // as spelled
-    std::string contents;
-    bool readFails = false;
-  };
-  // "C:\A\B" for the directory of a DOS path, upper-cased; empty when the
-  // drive has no current directory and the path is relative.
-  std::string normalisedDirectory(const std::string& dosPath,
-                                  std::string& finalComponent);
-  File& addFileEntry(const std::string& dosPath, std::string contents);
+  struct Node;
 
-  char drive_ = 'C';
-  std::map<char, std::string> directories;
-  std::map<std::string, File> files;  // by upper-cased full key
-  std::map<std::string, std::string> hostFiles;
+ private:
+  Opened openStart(char letter, bool root) override;
+  Opened openChild(Directory& parent, const std::string& name) override;
+  std::optional<std::vector<DirectoryEntry>> list(
+      Directory& directory) override;
+  std::unique_ptr<ByteSource> openFile(Directory& directory,
+                                       const std::string& name) override;
+
+  // The node at `hostPath`, made with its parents when `make` is set.
+  Node* find(const std::string& hostPath, bool make) const;
+  Node& add(const std::string& hostPath);
+
+  char drive = 'C';
+  std::map<char, std::unique_ptr<Node>> roots;
+  std::map<char, std::string> driveDirectories;  // drives other than C
+  Node* working = nullptr;                       // null once removed
+  std::vector<std::unique_ptr<Node>> removed;
   bool createFails = false;
   int failingWrite = 0;
   bool closeFails = false;

@@ -8,16 +8,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <string_view>
-
-#include "dos/ascii.h"
-#include "dos/dos_path.h"
-#include "dos/wildcard.h"
 
 namespace bruntel {
 namespace {
 
-constexpr int kDriveC = 3;
+#ifdef O_PATH
+// Enough to walk through and to open entries in; needs no read permission,
+// so a directory that cannot be listed can still be reached.
+constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
 
 class FdSource final : public ByteSource {
  public:
@@ -74,6 +75,20 @@ class FdSink final : public ByteSink {
   bool owned;
 };
 
+class FdDirectory final : public Host::Directory {
+ public:
+  explicit FdDirectory(int fd) : fd(fd) {}
+  FdDirectory(const FdDirectory&) = delete;
+  FdDirectory& operator=(const FdDirectory&) = delete;
+  ~FdDirectory() override { ::close(fd); }
+
+  const int fd;
+};
+
+// A directory that is not there is missing; any other failure (no
+// permission, no descriptor left) must not pass for that.
+bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+
 // Opens `name` in `dirFd` only if it is a regular file. O_NONBLOCK keeps a
 // FIFO without a writer from hanging the open; a FIFO is refused anyway.
 int openRegularFile(int dirFd, const char* name) {
@@ -97,273 +112,101 @@ std::unique_ptr<ByteSource> sourceFor(int fd) {
   }
 }
 
-// The DOS 8.3 cut of a host name: the part before its last dot cut to 8
-// characters, the part after it to 3, upper-cased.
-std::string cutTo83(std::string_view name) {
-  std::size_t dot = name.rfind('.');
-  std::string cut = upperCased(name.substr(0, std::min<std::size_t>(dot, 8)));
-  if (dot != std::string_view::npos && dot + 1 < name.size()) {
-    cut += '.';
-    cut += upperCased(name.substr(dot + 1, 3));
+Host::Opened directoryFor(int fd) {
+  try {
+    return {Host::Reach::opened, std::make_unique<FdDirectory>(fd)};
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    throw;
   }
-  return cut;
 }
 
-bool isIn83Form(std::string_view name) {
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return !name.empty() && name.size() <= 8;
-  return dot > 0 && dot <= 8 && name.size() - dot - 1 <= 3 &&
-         name.substr(0, dot).find('.') == std::string_view::npos;
-}
-
-// True when `path` starts with the host directory `directory` followed by a
-// separator, letters compared without case and any separator standing for
-// a slash.
-bool startsWithDirectory(std::string_view path, std::string_view directory) {
-  if (path.size() <= directory.size() ||
-      !isDosSeparator(path[directory.size()]))
-    return false;
-  for (std::size_t i = 0; i < directory.size(); ++i) {
-    char d = directory[i];
-    char p = path[i];
-    if (d == '/' ? !isDosSeparator(p) : !equalsIgnoringCase(p, d)) return false;
+EntryKind kindOf(int dirFd, const dirent& entry) {
+  unsigned char type = entry.d_type;
+  if (type == DT_LNK || type == DT_UNKNOWN) {
+    struct stat status {};
+    if (::fstatat(dirFd, entry.d_name, &status, 0) != 0)
+      return EntryKind::other;
+    if (S_ISREG(status.st_mode)) return EntryKind::regular;
+    return S_ISDIR(status.st_mode) ? EntryKind::directory : EntryKind::other;
   }
-  return true;
+  if (type == DT_REG) return EntryKind::regular;
+  return type == DT_DIR ? EntryKind::directory : EntryKind::other;
 }
-
-enum class Lookup { found, missing, ambiguous };
 
 }  // namespace
-
-struct PosixHost::Listing {
-  struct Entry {
-    std::string name;
-    unsigned char type;
-  };
-  std::vector<Entry> entries;  // in byte order of the names
-  std::unordered_map<std::string, std::vector<std::size_t>> byUpperName;
-  std::unordered_map<std::string, std::vector<std::size_t>> byCut;
-  bool cutsBuilt = false;
-
-  const Entry* exact(std::string_view name) const {
-    auto it = std::lower_bound(
-        entries.begin(), entries.end(), name,
-        [](const Entry& e, std::string_view n) { return e.name < n; });
-    return it != entries.end() && it->name == name ? &*it : nullptr;
-  }
-
-  Lookup byName(std::string_view name, std::string& chosen) const {
-    if (exact(name) != nullptr) {
-      chosen = name;
-      return Lookup::found;
-    }
-    auto it = byUpperName.find(upperCased(name));
-    if (it == byUpperName.end()) return Lookup::missing;
-    if (it->second.size() > 1) return Lookup::ambiguous;
-    chosen = entries[it->second[0]].name;
-    return Lookup::found;
-  }
-
-  Lookup by83Cut(std::string_view name, std::string& chosen) {
-    if (!isIn83Form(name)) return Lookup::missing;
-    if (!cutsBuilt) {
-      for (std::size_t i = 0; i < entries.size(); ++i)
-        byCut[cutTo83(entries[i].name)].push_back(i);
-      cutsBuilt = true;
-    }
-    auto it = byCut.find(upperCased(name));
-    if (it == byCut.end()) return Lookup::missing;
-    if (it->second.size() > 1) return Lookup::ambiguous;
-    chosen = entries[it->second[0]].name;
-    return Lookup::found;
-  }
-};
-
-// An open host directory and the path it was reached by, which keys the
-// listing table.
-class PosixHost::DirectoryHandle {
- public:
-  DirectoryHandle() = default;
-  DirectoryHandle(const DirectoryHandle&) = delete;
-  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
-  ~DirectoryHandle() {
-    if (fd >= 0) ::close(fd);
-  }
-
-  bool open(int at, const char* name, std::string path) {
-    int opened = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (opened < 0) return false;
-    if (fd >= 0) ::close(fd);
-    fd = opened;
-    key = std::move(path);
-    return true;
-  }
-
-  int fd = -1;
-  std::string key;
-};
 
 PosixHost::PosixHost() = default;
 PosixHost::~PosixHost() = default;
 
-const std::string& PosixHost::workingDirectory() {
-  if (!haveCwd) {
-    // glibc sizes the buffer itself, however deep the directory lies.
+const std::optional<std::string>& PosixHost::workingDirectory() {
+  if (!cwdAsked) {
+    cwdAsked = true;
+    // glibc sizes the buffer itself, however deep the directory lies. It
+    // fails once the directory has been removed.
     std::unique_ptr<char, void (*)(void*)> path(::getcwd(nullptr, 0),
                                                 std::free);
-    if (path) {
-      cwd = path.get();
-      haveCwd = true;
-    }
+    if (path && path.get()[0] == '/') cwd = path.get();
   }
   return cwd;
 }
 
-std::optional<std::string> PosixHost::currentDirectory(int drive) {
-  if (drive != kDriveC) return std::nullopt;
-  std::string path = workingDirectory();
-  if (!haveCwd) return std::nullopt;
-  std::string dos = path.substr(1);
+std::optional<std::string> PosixHost::currentDirectory(char drive) {
+  if (drive != 'C' || !workingDirectory()) return std::nullopt;
+  std::string dos = cwd->substr(1);
   std::replace(dos.begin(), dos.end(), '/', '\\');
   return dos;
 }
 
-PosixHost::Listing* PosixHost::listingOf(DirectoryHandle& handle) {
-  auto found = listings.find(handle.key);
-  if (found != listings.end()) return found->second.get();
+Host::Opened PosixHost::openStart(char drive, bool root) {
+  if (drive != 'C') return {};
+  if (!root && !workingDirectory()) return {Reach::failed, nullptr};
+  int fd = ::open(root ? "/" : ".", kDirectoryFlags);
+  if (fd < 0) return {Reach::failed, nullptr};
+  return directoryFor(fd);
+}
 
-  std::unique_ptr<Listing> listing;
-  int fd = ::dup(handle.fd);
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(fd >= 0 ? ::fdopendir(fd) : nullptr,
-                                          ::closedir);
+Host::Opened PosixHost::openChild(Directory& parent, const std::string& name) {
+  int fd = ::openat(static_cast<FdDirectory&>(parent).fd, name.c_str(),
+                    kDirectoryFlags);
+  if (fd < 0) return {isMissing(errno) ? Reach::missing : Reach::failed, {}};
+  return directoryFor(fd);
+}
+
+std::optional<std::vector<DirectoryEntry>> PosixHost::list(
+    Directory& directory) {
+  int at = static_cast<FdDirectory&>(directory).fd;
+  int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
   if (!dir) {
-    if (fd >= 0) ::close(fd);
-  } else {
-    listing = std::make_unique<Listing>();
-    ::rewinddir(dir.get());
-    while (const dirent* entry = ::readdir(dir.get())) {
-      std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      listing->entries.push_back({std::string(name), entry->d_type});
-    }
-    dir.reset();
-    std::sort(listing->entries.begin(), listing->entries.end(),
-              [](const Listing::Entry& a, const Listing::Entry& b) {
-                return a.name < b.name;
-              });
-    for (std::size_t i = 0; i < listing->entries.size(); ++i) {
-      listing->byUpperName[upperCased(listing->entries[i].name)].push_back(i);
-    }
+    ::close(fd);
+    return std::nullopt;
   }
-  // A directory that cannot be listed is remembered too: its names are then
-  // tried exactly as written.
-  return listings.emplace(handle.key, std::move(listing)).first->second.get();
-}
-
-bool PosixHost::openDirectoryOf(const std::string& dosPath,
-                                DirectoryHandle& handle,
-                                std::string& finalComponent) {
-  std::string_view rest = dosPath;
-  if (rest.size() >= 2 && rest[1] == ':') {
-    if (toUpper(rest[0]) != 'C') return false;
-    rest.remove_prefix(2);
-  }
-  // The directory the file list fills in from the working directory names
-  // it directly, whatever other spellings of it exist and however deep it
-  // lies.
-  const std::string& wd = workingDirectory();
-  bool opened;
-  if (haveCwd && wd != "/" && startsWithDirectory(rest, wd)) {
-    rest.remove_prefix(wd.size());
-    opened = handle.open(AT_FDCWD, ".", ".");
-  } else if (!rest.empty() && isDosSeparator(rest[0])) {
-    opened = handle.open(AT_FDCWD, "/", "/");
-  } else {
-    opened = handle.open(AT_FDCWD, ".", ".");
-  }
-  if (!opened) return false;
-
+  std::vector<DirectoryEntry> entries;
   while (true) {
-    std::size_t end = 0;
-    while (end < rest.size() && !isDosSeparator(rest[end])) ++end;
-    std::string_view component = rest.substr(0, end);
-    if (end == rest.size()) {
-      finalComponent = component;
-      return true;
-    }
-    rest.remove_prefix(end + 1);
-    if (component.empty() || component == ".") continue;
-
-    std::string name;
-    if (component == "..") {
-      name = "..";
-    } else if (Listing* listing = listingOf(handle)) {
-      if (listing->byName(component, name) != Lookup::found) return false;
-    } else {
-      name = component;
-    }
-    std::string key = handle.key == "/" ? "/" + name : handle.key + "/" + name;
-    if (!handle.open(handle.fd, name.c_str(), std::move(key))) return false;
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) break;
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries.push_back(
+        {std::string(name), kindOf(fd, *entry), hiddenOnPosix(name)});
   }
+  if (errno != 0) return std::nullopt;  // a listing cut short is no listing
+  return entries;
 }
 
-bool PosixHost::resolve(const std::string& dosPath, DirectoryHandle& handle,
-                        std::string& chosen) {
-  std::string component;
-  if (!openDirectoryOf(dosPath, handle, component) || component.empty() ||
-      component == "." || component == "..") {
-    return false;
-  }
-  Listing* listing = listingOf(handle);
-  if (listing == nullptr) {
-    chosen = component;
-    return true;
-  }
-  Lookup result = listing->byName(component, chosen);
-  // A wildcard match on a name without extension comes back with a lone
-  // trailing dot, which DOS ignores.
-  std::string_view undotted = component;
-  if (result == Lookup::missing && undotted.size() > 1 &&
-      undotted.back() == '.' && undotted[undotted.size() - 2] != '.') {
-    undotted.remove_suffix(1);
-    result = listing->byName(undotted, chosen);
-  }
-  // The file list cuts long names to 8.3; find the one host name so cut.
-  if (result == Lookup::missing) result = listing->by83Cut(undotted, chosen);
-  return result == Lookup::found;
-}
-
-std::unique_ptr<ByteSource> PosixHost::openDosPath(const std::string& dosPath) {
-  DirectoryHandle handle;
-  std::string chosen;
-  if (!resolve(dosPath, handle, chosen)) return nullptr;
-  return sourceFor(openRegularFile(handle.fd, chosen.c_str()));
+std::unique_ptr<ByteSource> PosixHost::openFile(Directory& directory,
+                                                const std::string& name) {
+  return sourceFor(
+      openRegularFile(static_cast<FdDirectory&>(directory).fd, name.c_str()));
 }
 
 std::unique_ptr<ByteSource> PosixHost::openHostPath(
     const std::string& hostPath) {
   if (hostPath.empty()) return nullptr;
   return sourceFor(openRegularFile(AT_FDCWD, hostPath.c_str()));
-}
-
-std::vector<std::string> PosixHost::findFiles(const std::string& dosPattern) {
-  std::vector<std::string> names;
-  DirectoryHandle handle;
-  std::string pattern;
-  if (!openDirectoryOf(dosPattern, handle, pattern)) return names;
-  const Listing* listing = listingOf(handle);
-  if (listing == nullptr) return names;
-  for (const Listing::Entry& entry : listing->entries) {
-    if (entry.name[0] == '.' || !matchesWildcard(pattern, entry.name)) continue;
-    bool regular = entry.type == DT_REG;
-    if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
-      struct stat status {};
-      regular = ::fstatat(handle.fd, entry.name.c_str(), &status, 0) == 0 &&
-                S_ISREG(status.st_mode);
-    }
-    if (regular) names.push_back(entry.name);
-  }
-  return names;
 }
 
 std::unique_ptr<ByteSink> PosixHost::createFile(const std::string& name) {

@@ -1,50 +1,40 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "host/host.h"
 
 namespace bruntel {
 
-// The host services on a POSIX file system. Drive C: is the root and its
-// current directory the working directory; no other drive exists. DOS path
-// components are found by exact name, then by name with ASCII case ignored,
-// then (for the final one) without a trailing lone dot, then by their 8.3
-// cut; more than one candidate at a step is ambiguous and finds nothing.
-// Each host directory is listed at most once per object.
-class PosixHost : public Host {
+// The host on a POSIX file system: drive C: is the root and its current
+// directory the working directory; no other drive exists.
+class PosixHost final : public Host {
  public:
   PosixHost();
-  PosixHost(const PosixHost&) = delete;
-  PosixHost& operator=(const PosixHost&) = delete;
   ~PosixHost() override;
 
   char currentDrive() override { return 'C'; }
-  std::optional<std::string> currentDirectory(int drive) override;
-  std::vector<std::string> findFiles(const std::string& dosPattern) override;
-  std::unique_ptr<ByteSource> openDosPath(const std::string& dosPath) override;
+  std::optional<std::string> currentDirectory(char drive) override;
   std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) override;
   std::unique_ptr<ByteSink> createFile(const std::string& name) override;
   void removeFile(const std::string& name) override;
 
  private:
-  struct Listing;
-  class DirectoryHandle;
+  Opened openStart(char drive, bool root) override;
+  Opened openChild(Directory& parent, const std::string& name) override;
+  std::optional<std::vector<DirectoryEntry>> list(
+      Directory& directory) override;
+  std::unique_ptr<ByteSource> openFile(Directory& directory,
+                                       const std::string& name) override;
 
-  bool openDirectoryOf(const std::string& dosPath, DirectoryHandle& handle,
-                       std::string& finalComponent);
-  bool resolve(const std::string& dosPath, DirectoryHandle& handle,
-               std::string& chosen);
-  Listing* listingOf(DirectoryHandle& handle);
-  const std::string& workingDirectory();
+  // The working directory as the system reports it, asked once.
+  const std::optional<std::string>& workingDirectory();
 
-  std::unordered_map<std::string, std::unique_ptr<Listing>> listings;
-  std::string cwd;
-  bool haveCwd = false;
+  std::optional<std::string> cwd;
+  bool cwdAsked = false;
 };
 
 // Standard output as a sink that is never closed.

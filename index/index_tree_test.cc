@@ -25,9 +25,7 @@ std::vector<std::string> phrasesOf(const IndexTree& tree) {
   return phrases;
 }
 
-void checkTree(const IndexTree& tree) {
-  EXPECT_EQ(testing::checkTree(tree), "");
-}
+void checkTree(const IndexTree& tree) { EXPECT_EQ(test::checkTree(tree), ""); }
 
 std::vector<std::string> numbered(int count) {
   std::vector<std::string> phrases;
@@ -173,7 +171,7 @@ TEST(IndexTreeTest, RunningOutOfMemoryLeavesTheTreeAsItWas) {
   }
   const std::vector<std::string> before = phrasesOf(tree);
   bool added = false;
-  std::size_t injected = testing::sweepExpectingBadAlloc(
+  std::size_t injected = test::sweepExpectingBadAlloc(
       [] {}, [&] { added = tree.insertEntry(key); },
       [&] {
         EXPECT_EQ(phrasesOf(tree), before);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace bruntel::testing {
+namespace bruntel::test {
 namespace {
 
 bool armed = false;
@@ -55,11 +55,11 @@ bool allocationFailureTriggered() { return triggered; }
 std::size_t allocationsSinceArmed() { return sinceArmed; }
 std::size_t liveAllocations() { return live; }
 
-}  // namespace bruntel::testing
+}  // namespace bruntel::test
 
-using bruntel::testing::allocate;
-using bruntel::testing::allocateOrThrow;
-using bruntel::testing::release;
+using bruntel::test::allocate;
+using bruntel::test::allocateOrThrow;
+using bruntel::test::release;
 
 constexpr std::size_t kPlain = alignof(std::max_align_t);
 

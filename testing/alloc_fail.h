@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <new>
 
-namespace bruntel::testing {
+namespace bruntel::test {
 
 // Test binaries replace the global operator new and delete with these
 // counting forms. Once armed, the n-th allocation from then on fails (the
@@ -75,4 +75,4 @@ std::size_t sweepExpectingBadAlloc(Operation operation) {
   return sweepExpectingBadAlloc([] {}, operation, [] {});
 }
 
-}  // namespace bruntel::testing
+}  // namespace bruntel::test

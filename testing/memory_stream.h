@@ -7,7 +7,7 @@
 
 #include "dos/byte_stream.h"
 
-namespace bruntel {
+namespace bruntel::test {
 
 // A byte source over a copy of some bytes, handed out in pieces of at most
 // `pieceSize` so tests can place block boundaries anywhere.
@@ -29,6 +29,16 @@ class MemorySource : public ByteSource {
   std::size_t offset = 0;
 };
 
+// Hands out its bytes, then reports a read error instead of the end.
+class FailingSource : public MemorySource {
+ public:
+  using MemorySource::MemorySource;
+  long read(char* buffer, std::size_t size) override {
+    long got = MemorySource::read(buffer, size);
+    return got > 0 ? got : -1;
+  }
+};
+
 // A byte sink that appends to a string the caller owns.
 class MemorySink : public ByteSink {
  public:
@@ -43,4 +53,25 @@ class MemorySink : public ByteSink {
   std::string& out;
 };
 
-}  // namespace bruntel
+// A memory sink that counts its writes in `writes`, fails the
+// `failingWrite`-th of them (from 1; 0 fails none) and, if asked, its
+// close.
+class FailingSink : public MemorySink {
+ public:
+  FailingSink(std::string& out, int& writes, int failingWrite, bool closeFails)
+      : MemorySink(out),
+        writes(writes),
+        failingWrite(failingWrite),
+        closeFails(closeFails) {}
+  bool write(const char* data, std::size_t size) override {
+    return ++writes != failingWrite && MemorySink::write(data, size);
+  }
+  bool close() override { return !closeFails; }
+
+ private:
+  int& writes;
+  int failingWrite;
+  bool closeFails;
+};
+
+}  // namespace bruntel::test

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-namespace bruntel::testing {
+namespace bruntel::test {
 
 ProcessResult runProcess(const std::vector<std::string>& argv,
                          const std::string& directory,
@@ -63,4 +63,4 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
   return result;
 }
 
-}  // namespace bruntel::testing
+}  // namespace bruntel::test

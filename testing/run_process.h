@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace bruntel::testing {
+namespace bruntel::test {
 
 struct ProcessLimits {
   long fileSize = -1;      // RLIMIT_FSIZE in bytes; SIGXFSZ is then ignored
@@ -21,4 +21,4 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
                          const std::string& directory,
                          const ProcessLimits& limits = {});
 
-}  // namespace bruntel::testing
+}  // namespace bruntel::test

@@ -12,7 +12,7 @@
 
 #include "dos/dos_path.h"
 
-namespace bruntel::testing {
+namespace bruntel::test {
 
 namespace fs = std::filesystem;
 
@@ -85,4 +85,4 @@ void ScratchDir::makeSymlink(const std::string& target,
   fs::create_symlink(target, fs::path(root) / relative);
 }
 
-}  // namespace bruntel::testing
+}  // namespace bruntel::test

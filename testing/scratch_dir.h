@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace bruntel::testing {
+namespace bruntel::test {
 
 // A fresh temporary directory, removed with everything in it when the
 // object goes. With `enter`, it is the working directory meanwhile.
@@ -44,4 +44,4 @@ class ScratchDir {
   std::string previous;
 };
 
-}  // namespace bruntel::testing
+}  // namespace bruntel::test

@@ -2,7 +2,7 @@
 
 #include "index/index_tree.h"
 
-namespace bruntel::testing {
+namespace bruntel::test {
 namespace {
 
 struct Checker {
@@ -51,4 +51,4 @@ std::string checkTree(const IndexTree& tree) {
   return Checker().node(*tree.rootNode(), nullptr, nullptr, nullptr, 0);
 }
 
-}  // namespace bruntel::testing
+}  // namespace bruntel::test

@@ -6,7 +6,7 @@ namespace bruntel {
 class IndexTree;
 }
 
-namespace bruntel::testing {
+namespace bruntel::test {
 
 // Walks the whole tree and checks every structural rule: 1 to 6 entries in
 // the root and 3 to 6 below it, strictly ascending phrases within and
@@ -14,4 +14,4 @@ namespace bruntel::testing {
 // child's parent pointing back. Returns the first violation, or "".
 std::string checkTree(const IndexTree& tree);
 
-}  // namespace bruntel::testing
+}  // namespace bruntel::test

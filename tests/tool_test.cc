@@ -14,20 +14,18 @@
 namespace bruntel {
 namespace {
 
-using testing::ProcessLimits;
-using testing::ProcessResult;
-using testing::ScratchDir;
+using test::ProcessLimits;
+using test::ProcessResult;
+using test::ScratchDir;
 
 ProcessResult runTool(const ScratchDir& dir, std::vector<std::string> args,
                       const ProcessLimits& limits = {}) {
   args.insert(args.begin(), BRUNTEL_BINARY);
-  return testing::runProcess(args, dir.path(), limits);
+  return test::runProcess(args, dir.path(), limits);
 }
 
-const char kAlpha[] =
-    ";CONTEXT alpha\r\n;INDEX apple\r\n;index 42nd\r\n;ENDCONTEXT\r\n";
-const char kBeta[] =
-    "Body text.\r\n;CONTEXT beta = 2\r\n;INDEX Banana\r\n;ENDCONTEXT\r\n";
+const char* const kAlpha = test::kAlphaSource;
+const char* const kBeta = test::kBetaSource;
 const char kEarlier[] = "earlier index\r\n";
 
 TEST(ToolTest, TypicalRunWritesIndexTxtInTheWorkingDirectory) {
@@ -38,12 +36,7 @@ TEST(ToolTest, TypicalRunWritesIndexTxtInTheWorkingDirectory) {
   ProcessResult result = runTool(dir, {"100", "*.HLP"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "");
-  EXPECT_EQ(
-      dir.read("INDEX.TXT"),
-      testing::crlfLines({";INDEX hcIndex", ";CONTEXT hcIndex = 100",
-                          " \x02 42nd \x02", "", " B", "", " \x02 Banana \x02",
-                          "", " A", "", " \x02 apple \x02", "", ";LINK alpha",
-                          ";LINK beta", ";LINK alpha", "", ";ENDCONTEXT"}));
+  EXPECT_EQ(dir.read("INDEX.TXT"), test::alphaBetaTopic());
 }
 
 TEST(ToolTest, EveryOutcomeHasItsMessageAndStatus) {
@@ -149,6 +142,31 @@ TEST(ToolTest, EveryOutcomeHasItsMessageAndStatus) {
   }
 }
 
+TEST(ToolTest, FindsLongDottedAndDotLedNamesByTheirDosForm) {
+  struct Row {
+    const char* argument;
+    const char* file;
+  };
+  const Row rows[] = {
+      {"user.guide.chapter1.hlp", "user.guide.chapter1.hlp"},
+      {"a.b.longname.txt", "a.b.longname.txt"},
+      {".averyverylong.hlp", ".averyverylong.hlp"},
+      {"readme..", "README."},
+      {"averyverylongname.txt", "averyverylongname.txt"},
+      {"TOPICS.HLP", "topics.hlp"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.argument);
+    ScratchDir dir;
+    dir.write(row.file, test::kAlphaSource);
+    ProcessResult result = runTool(dir, {"100", row.argument});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
+    EXPECT_NE(dir.read("INDEX.TXT").find(" \x02 apple \x02\r\n"),
+              std::string::npos);
+  }
+}
+
 TEST(ToolTest, BadInputsHaveTheirDefinedOutcome) {
   std::string randomBytes;
   std::uint32_t state = 12345;
@@ -250,7 +268,7 @@ TEST(ToolTest, WorksInAWorkingDirectoryDeeperThanFourThousandCharacters) {
   dir.write(deep + "alpha.hlp", kAlpha);
   ScratchDir::Entered entered(dir.path() + "/" + deep);
   ProcessResult result =
-      testing::runProcess({BRUNTEL_BINARY, "100", "*.HLP"}, ".");
+      test::runProcess({BRUNTEL_BINARY, "100", "*.HLP"}, ".");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(dir.read(deep + "INDEX.TXT").rfind(";INDEX hcIndex\r\n", 0), 0u);
@@ -336,7 +354,7 @@ TEST(ToolTest, EveryExitPathRunsCleanUnderValgrind) {
         "--errors-for-leak-kinds=definite,indirect",
         BRUNTEL_BINARY};
     command.insert(command.end(), row.args.begin(), row.args.end());
-    EXPECT_EQ(testing::runProcess(command, dir.path()).status, row.status);
+    EXPECT_EQ(test::runProcess(command, dir.path()).status, row.status);
   }
 }
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace bruntel {
+
+// What a directory entry is, with symbolic links followed.
+enum class EntryKind : std::uint8_t { regular, directory, other };
+
+struct DirectoryEntry {
+  std::string name;  // as the host spells it
+  EntryKind kind = EntryKind::other;
+  bool hidden = false;  // kept out of directory searches by the host
+};
+
+// The entries of one host directory in byte order of their names, and the
+// indexes the choosers below need, built the first time they are asked for
+// (a directory of sources named through a wildcard never needs them).
+class DirectoryListing {
+ public:
+  explicit DirectoryListing(std::vector<DirectoryEntry> entries);
+  DirectoryListing(const DirectoryListing&) = delete;
+  DirectoryListing& operator=(const DirectoryListing&) = delete;
+  ~DirectoryListing();
+
+  const std::vector<DirectoryEntry>& entries() const { return sorted; }
+
+  // The entry spelled exactly `name`, or null.
+  const DirectoryEntry* exact(std::string_view name) const;
+  // Entries whose names equal `name` with ASCII case ignored.
+  const std::vector<std::uint32_t>& sameIgnoringCase(std::string_view name);
+  // Entries whose 8.3 cut (see cutTo83) equals `cut`.
+  const std::vector<std::uint32_t>& withCut(std::string_view cut);
+
+  using Index = std::unordered_map<std::string, std::vector<std::uint32_t>>;
+
+ private:
+  std::vector<DirectoryEntry> sorted;
+  std::unique_ptr<Index> byUpperName;
+  std::unique_ptr<Index> byCut;
+};
+
+enum class ChoiceResult { found, none, ambiguous };
+
+struct Choice {
+  ChoiceResult result = ChoiceResult::none;
+  const DirectoryEntry* entry = nullptr;  // set when found
+};
+
+// The directory that the DOS component `name` names among `listing`'s
+// directories: the one spelled exactly so, else the one equal to it with
+// ASCII case ignored; two such and none exact is ambiguous.
+Choice chooseDirectory(DirectoryListing& listing, std::string_view name);
+
+// The regular file that the final DOS component `name` names, trying in
+// turn: exactly and then ignoring case, as for directories; the same
+// without one trailing dot ("README." names README, "README.." names
+// README.), as DOS ignores it; and last the one entry whose 8.3 cut is
+// `name` (without that dot), since the file list cuts long names. The
+// first step that finds anything decides; more than one is ambiguous.
+Choice chooseFile(DirectoryListing& listing, std::string_view name);
+
+// The file list's cut of a host name: the part before its last dot cut to
+// 8 characters, the part after it to 3, ASCII upper-cased. The part before
+// the dot may hold dots or begin with one (".averyverylong.hlp" gives
+// ".AVERYVE.HLP").
+std::string cutTo83(std::string_view name);
+
+// Names a POSIX host hides from directory searches, as DOS hides its hidden
+// and system files.
+constexpr bool hiddenOnPosix(std::string_view name) {
+  return !name.empty() && name[0] == '.';
+}
+
+// The names a directory search for `pattern` finds in `listing`: regular
+// files that are not hidden and match it by the DOS rules, in byte order,
+// spelled as the host spells them.
+std::vector<std::string> searchDirectory(const DirectoryListing& listing,
+                                         std::string_view pattern);
+
+}  // namespace bruntel

@@ -1,0 +1,204 @@
+#include "dos/name_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace bruntel {
+namespace {
+
+constexpr EntryKind kFile = EntryKind::regular;
+constexpr EntryKind kDir = EntryKind::directory;
+constexpr EntryKind kOther = EntryKind::other;
+
+DirectoryListing listingOf(const std::vector<DirectoryEntry>& entries) {
+  return DirectoryListing(entries);
+}
+
+// "name" when one entry is chosen, else "<none>" or "<ambiguous>".
+std::string outcome(const Choice& choice) {
+  switch (choice.result) {
+    case ChoiceResult::found:
+      return choice.entry->name;
+    case ChoiceResult::none:
+      return "<none>";
+    case ChoiceResult::ambiguous:
+      return "<ambiguous>";
+  }
+  return "?";
+}
+
+TEST(NameChoiceTest, FinalComponentNamesOneRegularFile) {
+  struct Row {
+    const char* name;
+    std::vector<DirectoryEntry> entries;
+    const char* dosName;
+    const char* chosen;
+  };
+  const Row rows[] = {
+      {"exact name", {{"topics.hlp", kFile}}, "topics.hlp", "topics.hlp"},
+      {"upper-cased name finds lower case",
+       {{"topics.hlp", kFile}},
+       "TOPICS.HLP",
+       "topics.hlp"},
+      {"exact wins over a case twin",
+       {{"TWIN.HLP", kFile}, {"twin.hlp", kFile}},
+       "twin.hlp",
+       "twin.hlp"},
+      {"two case twins and none exact",
+       {{"Abc.hlp", kFile}, {"abc.HLP", kFile}},
+       "ABC.HLP",
+       "<ambiguous>"},
+      {"lone trailing dot", {{"readme", kFile}}, "README.", "readme"},
+      {"dotted name itself wins",
+       {{"dotted.", kFile}, {"dotted", kFile}},
+       "DOTTED.",
+       "dotted."},
+      {"two dots name the dotted file",
+       {{"README.", kFile}},
+       "README..",
+       "README."},
+      {"8.3 cut",
+       {{"averyverylongname.txt", kFile}},
+       "AVERYVER.TXT",
+       "averyverylongname.txt"},
+      {"cut with dots in the name",
+       {{"user.guide.chapter1.hlp", kFile}},
+       "USER.GUI.HLP",
+       "user.guide.chapter1.hlp"},
+      {"cut with several dots",
+       {{"a.b.longname.txt", kFile}},
+       "A.B.LONG.TXT",
+       "a.b.longname.txt"},
+      {"cut of a dot-led name",
+       {{".averyverylong.hlp", kFile}},
+       ".AVERYVE.HLP",
+       ".averyverylong.hlp"},
+      {"cut of a long name without extension, from a wildcard dot",
+       {{"averyverylongname", kFile}},
+       "AVERYVER.",
+       "averyverylongname"},
+      {"cut of a long extension",
+       {{"notes.markdown", kFile}},
+       "NOTES.MAR",
+       "notes.markdown"},
+      {"two names with one cut",
+       {{"chapter10.hlp", kFile}, {"chapter11.hlp", kFile}},
+       "CHAPTER1.HLP",
+       "<ambiguous>"},
+      {"a name that is its own cut is found by name first",
+       {{"chapter1.hlp", kFile}, {"chapter10.hlp", kFile}},
+       "CHAPTER1.HLP",
+       "chapter1.hlp"},
+      {"directories and FIFOs are not files",
+       {{"sub.hlp", kDir}, {"pipe.hlp", kOther}},
+       "SUB.HLP",
+       "<none>"},
+      {"a directory twin leaves the file unambiguous",
+       {{"Topics.hlp", kDir}, {"topics.hlp", kFile}},
+       "TOPICS.HLP",
+       "topics.hlp"},
+      {"bytes 128-255 compare exactly",
+       {{"\xe9t\xe9.hlp", kFile}},
+       "\xe9T\xe9.HLP",
+       "\xe9t\xe9.hlp"},
+      {"bytes 128-255 are not folded",
+       {{"\xe9t\xe9.hlp", kFile}},
+       "\xc9T\xc9.HLP",
+       "<none>"},
+      {"missing", {{"other.hlp", kFile}}, "TOPICS.HLP", "<none>"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DirectoryListing listing = listingOf(row.entries);
+    EXPECT_EQ(outcome(chooseFile(listing, row.dosName)), row.chosen);
+  }
+}
+
+TEST(NameChoiceTest, DirectoryComponentNamesOneDirectory) {
+  struct Row {
+    std::vector<DirectoryEntry> entries;
+    const char* dosName;
+    const char* chosen;
+  };
+  const Row rows[] = {
+      {{{"Mixed", kDir}}, "MIXED", "Mixed"},
+      {{{"help", kDir}, {"Help", kDir}}, "HELP", "<ambiguous>"},
+      {{{"help", kDir}, {"Help", kDir}}, "Help", "Help"},
+      {{{"help", kFile}}, "HELP", "<none>"},
+      // The lone dot and the 8.3 cut are for file names only.
+      {{{"averyverylongdir", kDir}}, "AVERYVER", "<none>"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.dosName);
+    DirectoryListing listing = listingOf(row.entries);
+    EXPECT_EQ(outcome(chooseDirectory(listing, row.dosName)), row.chosen);
+  }
+}
+
+TEST(NameChoiceTest, CutsLikeTheFileList) {
+  struct Row {
+    const char* name;
+    const char* cut;
+  };
+  const Row rows[] = {
+      {"averyverylongname.txt", "AVERYVER.TXT"},
+      {"user.guide.chapter1.hlp", "USER.GUI.HLP"},
+      {".averyverylong.hlp", ".AVERYVE.HLP"},
+      {".profile", ".PRO"},
+      {"README", "README"},
+      {"name.", "NAME"},
+      {"x.html", "X.HTM"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(cutTo83(row.name), row.cut);
+  }
+}
+
+TEST(NameChoiceTest, SearchFindsVisibleRegularFilesInByteOrder) {
+  std::vector<DirectoryEntry> entries = {
+      {"topic12.hlp", kFile},
+      {"b.HLP", kFile},
+      {"B.HLP", kFile},
+      {".hidden.hlp", kFile, hiddenOnPosix(".hidden.hlp")},
+      {"sub.hlp", kDir},
+      {"fifo.hlp", kOther},
+      {"topic1.hlp", kFile},
+      {"topic.hlp", kFile},
+      {"README", kFile},
+      {"notes.txt", kFile},
+      {"x.y.hlp", kFile},
+      {"chapter-introduction.hlp", kFile},
+  };
+  DirectoryListing listing(entries);
+  struct Row {
+    const char* pattern;
+    std::vector<std::string> names;
+  };
+  const Row rows[] = {
+      {"*.HLP",
+       {"B.HLP", "b.HLP", "chapter-introduction.hlp", "topic.hlp", "topic1.hlp",
+        "topic12.hlp", "x.y.hlp"}},
+      {"TOPIC?.HLP", {"topic.hlp", "topic1.hlp"}},
+      {"*", {"README"}},
+      {"*.*",
+       {"B.HLP", "README", "b.HLP", "chapter-introduction.hlp", "notes.txt",
+        "topic.hlp", "topic1.hlp", "topic12.hlp", "x.y.hlp"}},
+      {"Q*.*", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.pattern);
+    EXPECT_EQ(searchDirectory(listing, row.pattern), row.names);
+  }
+}
+
+TEST(NameChoiceTest, OnlyDotLedNamesAreHiddenOnPosix) {
+  EXPECT_TRUE(hiddenOnPosix(".profile"));
+  EXPECT_FALSE(hiddenOnPosix("a.hlp"));
+  EXPECT_FALSE(hiddenOnPosix(""));
+}
+
+}  // namespace
+}  // namespace bruntel

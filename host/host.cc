@@ -1,0 +1,91 @@
+#include "host/host.h"
+
+#include "dos/dos_path.h"
+#include "dos/path_route.h"
+
+namespace bruntel {
+
+Host::Host() = default;
+Host::~Host() = default;
+
+DirectoryListing* Host::listingOf(Directory& directory,
+                                  const std::string& key) {
+  auto found = listings.find(key);
+  if (found != listings.end()) return found->second.get();
+  std::unique_ptr<DirectoryListing> listing;
+  if (std::optional<std::vector<DirectoryEntry>> entries = list(directory))
+    listing = std::make_unique<DirectoryListing>(std::move(*entries));
+  return listings.emplace(key, std::move(listing)).first->second.get();
+}
+
+Host::Reach Host::walk(const PathRoute& route,
+                       std::unique_ptr<Directory>& directory,
+                       std::string& key) {
+  const bool fromRoot = route.start == PathRoute::Start::root;
+  Opened start = openStart(route.drive, fromRoot);
+  if (start.reach != Reach::opened) return start.reach;
+  directory = std::move(start.directory);
+  key = {route.drive, ':', fromRoot ? '/' : '.'};
+
+  for (std::string_view component : route.directories) {
+    std::string name(component);
+    if (component != "..") {
+      // A directory that cannot be listed is walked by the names as given.
+      if (DirectoryListing* listing = listingOf(*directory, key)) {
+        Choice choice = chooseDirectory(*listing, component);
+        if (choice.result == ChoiceResult::none) return Reach::missing;
+        if (choice.result == ChoiceResult::ambiguous) return Reach::failed;
+        name = choice.entry->name;
+      }
+    }
+    Opened child = openChild(*directory, name);
+    if (child.reach != Reach::opened) return child.reach;
+    directory = std::move(child.directory);
+    key += '/';
+    key += name;
+  }
+  return Reach::opened;
+}
+
+std::unique_ptr<ByteSource> Host::openDosPath(const std::string& dosPath) {
+  char drive = currentDrive();
+  PathRoute route =
+      routeOf(dosPath, drive, currentDirectory(driveOf(dosPath, drive)));
+  if (route.name.empty() || route.name == "..") return nullptr;
+  std::unique_ptr<Directory> directory;
+  std::string key;
+  if (walk(route, directory, key) != Reach::opened) return nullptr;
+  std::string name(route.name);
+  if (DirectoryListing* listing = listingOf(*directory, key)) {
+    Choice choice = chooseFile(*listing, route.name);
+    if (choice.result != ChoiceResult::found) return nullptr;
+    name = choice.entry->name;
+  }
+  return openFile(*directory, name);
+}
+
+Host::Search Host::findFiles(const std::string& dosPattern) {
+  char drive = currentDrive();
+  PathRoute route =
+      routeOf(dosPattern, drive, currentDirectory(driveOf(dosPattern, drive)));
+  Search search;
+  std::unique_ptr<Directory> directory;
+  std::string key;
+  switch (walk(route, directory, key)) {
+    case Reach::missing:
+      return search;
+    case Reach::failed:
+      search.listed = false;
+      return search;
+    case Reach::opened:
+      break;
+  }
+  if (const DirectoryListing* listing = listingOf(*directory, key)) {
+    search.names = searchDirectory(*listing, route.name);
+  } else {
+    search.listed = false;
+  }
+  return search;
+}
+
+}  // namespace bruntel

@@ -1,0 +1,330 @@
+// One table of cases run against both the in-memory host and the real one
+// in a scratch directory, so that the double answers as the real host does.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/dos_path.h"
+#include "dos/text_file.h"
+#include "host/fake_host.h"
+#include "host/posix_host.h"
+#include "testing/scratch_dir.h"
+
+namespace bruntel {
+namespace {
+
+using test::ScratchDir;
+
+enum class Kind { file, directory, fifo, unlistable };
+
+struct Item {
+  const char* path;
+  Kind kind;
+  const char* contents = "";
+};
+
+// Every case below runs in this tree, relative to the working directory.
+const Item kTree[] = {
+    {"help/topics.hlp", Kind::file, "topics"},
+    {"help/readme", Kind::file, "readme"},
+    {"help/averyverylongname.txt", Kind::file, "long"},
+    {"help/TWIN.HLP", Kind::file, "twin upper"},
+    {"help/twin.hlp", Kind::file, "twin lower"},
+    {"help/Abc.hlp", Kind::file, "abc one"},
+    {"help/abc.HLP", Kind::file, "abc two"},
+    {"help/chapter10.hlp", Kind::file, "ten"},
+    {"help/chapter11.hlp", Kind::file, "eleven"},
+    {"help/dotted.", Kind::file, "dotted itself"},
+    {"help/dotted", Kind::file, "undotted"},
+    {"help/subdir.hlp", Kind::directory},
+    {"help/pipe.hlp", Kind::fifo},
+    {"user.guide.chapter1.hlp", Kind::file, "dotted long name"},
+    {"a.b.longname.txt", Kind::file, "two dots"},
+    {".averyverylong.hlp", Kind::file, "dot-led"},
+    {"dots/README.", Kind::file, "readme with dot"},
+    {"Mixed/Deep/file.hlp", Kind::file, "deep"},
+    {"twins/Help/a.hlp", Kind::file, "twin dir one"},
+    {"twins/help/a.hlp", Kind::file, "twin dir two"},
+    {"src/a.hlp", Kind::file, "a"},
+    {"src/B.HLP", Kind::file, "b"},
+    {"src/.hidden.hlp", Kind::file, "hidden"},
+    {"src/notes.txt", Kind::file, "notes"},
+    {"src/README", Kind::file, "readme"},
+    {"src/chapter-introduction.hlp", Kind::file, "intro"},
+    {"src/x.hlp", Kind::directory},
+    {"src/fifo.hlp", Kind::fifo},
+    {"locked", Kind::unlistable},
+    {"locked/inside.hlp", Kind::file, "inside"},
+    {"gone", Kind::directory},
+};
+
+// A host holding kTree below `dir`, with `dir`/`working` as its working
+// directory.
+struct TestHost {
+  const char* name;
+  std::function<std::unique_ptr<Host>(const ScratchDir& dir,
+                                      const std::string& working)>
+      make;
+  std::function<void(Host& host, const ScratchDir& dir)> removeWorking;
+  bool canRefuseListing;
+};
+
+std::unique_ptr<Host> makeFake(const ScratchDir& dir,
+                               const std::string& working) {
+  auto host = std::make_unique<FakeHost>();
+  for (const Item& item : kTree) {
+    std::string path = dir.path() + "/" + item.path;
+    switch (item.kind) {
+      case Kind::file:
+        host->addFile(path, item.contents);
+        break;
+      case Kind::directory:
+        host->addDirectory(path);
+        break;
+      case Kind::fifo:
+        host->addFifo(path);
+        break;
+      case Kind::unlistable:
+        host->makeUnlistable(path);
+        break;
+    }
+  }
+  host->setWorkingDirectory(dir.path() + "/" + working);
+  return host;
+}
+
+std::unique_ptr<Host> makePosix(const ScratchDir& dir,
+                                const std::string& working) {
+  for (const Item& item : kTree) {
+    switch (item.kind) {
+      case Kind::file:
+        dir.write(item.path, item.contents);
+        break;
+      case Kind::directory:
+      case Kind::unlistable:
+        dir.makeDirectory(item.path);
+        break;
+      case Kind::fifo:
+        dir.makeFifo(item.path);
+        break;
+    }
+  }
+  // Directory modes last, once their files are in; root ignores them.
+  for (const Item& item : kTree) {
+    if (item.kind == Kind::unlistable)
+      std::filesystem::permissions(dir.path() + "/" + item.path,
+                                   std::filesystem::perms(0311));
+  }
+  std::filesystem::current_path(dir.path() + "/" + working);
+  return std::make_unique<PosixHost>();
+}
+
+std::vector<TestHost> hosts() {
+  return {{"fake", makeFake,
+           [](Host& host, const ScratchDir&) {
+             static_cast<FakeHost&>(host).removeWorkingDirectory();
+           },
+           true},
+          {"posix", makePosix,
+           [](Host&, const ScratchDir&) {
+             std::filesystem::remove(std::filesystem::current_path());
+           },
+           ::geteuid() != 0}};
+}
+
+std::string contentsOf(std::unique_ptr<ByteSource> source) {
+  if (!source) return "<none>";
+  TextReader reader(std::move(source));
+  return std::string(reader.readLine(255));
+}
+
+TEST(HostTest, OpensDosPathsByTheDosRules) {
+  struct Row {
+    const char* path;  // below the working directory, as the file list has it
+    const char* contents;
+  };
+  const Row rows[] = {
+      {"HELP\\TOPICS.HLP", "topics"},
+      {"help/topics.hlp", "topics"},
+      {"HELP\\README.", "readme"},
+      {"HELP\\README", "readme"},
+      {"HELP\\AVERYVER.TXT", "long"},
+      {"HELP\\twin.hlp", "twin lower"},
+      {"HELP\\TWIN.HLP", "twin upper"},
+      {"HELP\\Twin.Hlp", "<none>"},  // two case matches, none exact
+      {"HELP\\ABC.HLP", "<none>"},
+      {"HELP\\CHAPTER1.HLP", "<none>"},  // two names with this cut
+      {"HELP\\CHAPTER10.HLP", "ten"},    // its own name still opens it
+      {"HELP\\DOTTED.", "dotted itself"},
+      {"USER.GUI.HLP", "dotted long name"},
+      {"A.B.LONG.TXT", "two dots"},
+      {".AVERYVE.HLP", "dot-led"},
+      {"DOTS\\README..", "readme with dot"},
+      {"MIXED\\DEEP\\FILE.HLP", "deep"},
+      {"HELP\\..\\MIXED\\.\\DEEP\\FILE.HLP", "deep"},
+      {"TWINS\\HELP\\A.HLP", "<none>"},
+      {"TWINS\\help\\A.HLP", "twin dir two"},
+      {"HELP\\SUBDIR.HLP", "<none>"},
+      {"HELP\\PIPE.HLP", "<none>"},
+      {"HELP\\MISSING.HLP", "<none>"},
+      {"HELP\\", "<none>"},
+      {"NOWHERE\\TOPICS.HLP", "<none>"},
+      // A directory that cannot be listed is walked by the names as given.
+      {"locked\\inside.hlp", "inside"},
+  };
+  for (const TestHost& testHost : hosts()) {
+    SCOPED_TRACE(testHost.name);
+    ScratchDir dir(true);
+    std::unique_ptr<Host> host = testHost.make(dir, "");
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.path);
+      EXPECT_EQ(contentsOf(host->openDosPath(dir.dosPath(row.path))),
+                row.contents);
+    }
+    EXPECT_EQ(contentsOf(host->openDosPath("D:\\X.TXT")), "<none>");
+  }
+}
+
+TEST(HostTest, FindsVisibleRegularFilesInByteOrder) {
+  struct Row {
+    const char* pattern;
+    std::vector<std::string> names;
+  };
+  const Row rows[] = {
+      {"SRC\\*.HLP", {"B.HLP", "a.hlp", "chapter-introduction.hlp"}},
+      {"SRC\\*", {"README"}},
+      {"SRC\\*.*",
+       {"B.HLP", "README", "a.hlp", "chapter-introduction.hlp", "notes.txt"}},
+      {"SRC\\Q*.*", {}},
+      {"NOPE\\*.*", {}},
+      {"*.HLP", {"user.guide.chapter1.hlp"}},
+  };
+  for (const TestHost& testHost : hosts()) {
+    SCOPED_TRACE(testHost.name);
+    ScratchDir dir(true);
+    std::unique_ptr<Host> host = testHost.make(dir, "");
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.pattern);
+      Host::Search search = host->findFiles(dir.dosPath(row.pattern));
+      EXPECT_TRUE(search.listed);
+      EXPECT_EQ(search.names, row.names);
+    }
+    // An ambiguous directory is no directory to search either.
+    EXPECT_FALSE(host->findFiles(dir.dosPath("TWINS\\HELP\\*.*")).listed);
+    if (testHost.canRefuseListing) {
+      Host::Search locked = host->findFiles(dir.dosPath("LOCKED\\*.HLP"));
+      EXPECT_FALSE(locked.listed);
+      EXPECT_TRUE(locked.names.empty());
+    }
+  }
+}
+
+TEST(HostTest, DriveCIsTheRootAndItsDirectoryTheWorkingDirectory) {
+  for (const TestHost& testHost : hosts()) {
+    SCOPED_TRACE(testHost.name);
+    ScratchDir dir(true);
+    std::unique_ptr<Host> host = testHost.make(dir, "");
+    std::string expected = dir.path().substr(1);
+    for (char& c : expected) {
+      if (c == '/') c = '\\';
+    }
+    EXPECT_EQ(host->currentDrive(), 'C');
+    EXPECT_EQ(host->currentDirectory('C'), expected);
+    EXPECT_EQ(host->currentDirectory('D'), std::nullopt);
+    EXPECT_EQ(contentsOf(host->openDosPath("C:HELP\\TOPICS.HLP")), "topics");
+  }
+}
+
+TEST(HostTest, WorkingDirectoryIsReachedAsItselfWhateverItsSiblings) {
+  for (const TestHost& testHost : hosts()) {
+    SCOPED_TRACE(testHost.name);
+    ScratchDir dir(true);
+    std::unique_ptr<Host> host = testHost.make(dir, "twins/help");
+    std::string cwd = "C:\\" + upperCased(host->currentDirectory('C').value());
+    EXPECT_EQ(contentsOf(host->openDosPath(cwd + "\\A.HLP")), "twin dir two");
+    EXPECT_EQ(contentsOf(host->openDosPath("A.HLP")), "twin dir two");
+    // Reached any other way the two spellings are ambiguous.
+    EXPECT_EQ(contentsOf(host->openDosPath("..\\HELP\\A.HLP")), "<none>");
+    EXPECT_EQ(contentsOf(host->openDosPath("..\\Help\\A.HLP")), "twin dir one");
+    EXPECT_EQ(contentsOf(host->openDosPath(dir.dosPath("HELP\\TOPICS.HLP"))),
+              "topics");
+  }
+}
+
+TEST(HostTest, RemovedWorkingDirectoryHasNoCurrentDirectory) {
+  for (const TestHost& testHost : hosts()) {
+    SCOPED_TRACE(testHost.name);
+    ScratchDir dir(true);
+    std::unique_ptr<Host> host = testHost.make(dir, "gone");
+    testHost.removeWorking(*host, dir);
+    EXPECT_EQ(host->currentDirectory('C'), std::nullopt);
+    EXPECT_EQ(contentsOf(host->openDosPath("C:TOPICS.HLP")), "<none>");
+    EXPECT_TRUE(host->findFiles("C:*.HLP").names.empty());
+    // Paths from the root still reach their files.
+    EXPECT_EQ(contentsOf(host->openDosPath(dir.dosPath("HELP\\TOPICS.HLP"))),
+              "topics");
+  }
+}
+
+TEST(HostTest, CreatesAndRemovesOutputFilesInTheWorkingDirectory) {
+  for (const TestHost& testHost : hosts()) {
+    SCOPED_TRACE(testHost.name);
+    ScratchDir dir(true);
+    std::unique_ptr<Host> host = testHost.make(dir, "");
+    {
+      std::unique_ptr<ByteSink> sink = host->createFile("INDEX.TXT");
+      ASSERT_NE(sink, nullptr);
+      EXPECT_TRUE(sink->write("abc", 3));
+      EXPECT_TRUE(sink->close());
+    }
+    EXPECT_EQ(contentsOf(host->openHostPath("INDEX.TXT")), "abc");
+    EXPECT_EQ(contentsOf(host->openHostPath("index.txt")), "<none>");
+    host->removeFile("INDEX.TXT");
+    EXPECT_EQ(contentsOf(host->openHostPath("INDEX.TXT")), "<none>");
+    // A directory in its place cannot be created over.
+    EXPECT_EQ(host->createFile("help"), nullptr);
+  }
+}
+
+TEST(HostTest, OpensHostPathsExactlyAndOnlyRegularFiles) {
+  for (const TestHost& testHost : hosts()) {
+    SCOPED_TRACE(testHost.name);
+    ScratchDir dir(true);
+    std::unique_ptr<Host> host = testHost.make(dir, "");
+    EXPECT_EQ(contentsOf(host->openHostPath(dir.path() + "/help/topics.hlp")),
+              "topics");
+    EXPECT_EQ(contentsOf(host->openHostPath("help/topics.hlp")), "topics");
+    EXPECT_EQ(contentsOf(host->openHostPath("help/TOPICS.HLP")), "<none>");
+    EXPECT_EQ(contentsOf(host->openHostPath("help/pipe.hlp")), "<none>");
+    EXPECT_EQ(contentsOf(host->openHostPath("help")), "<none>");
+    EXPECT_EQ(contentsOf(host->openHostPath("")), "<none>");
+  }
+}
+
+// What only the real host has: symbolic links, and a FIFO as output.
+TEST(PosixHostTest, FollowsLinksAndRefusesAFifoAsOutput) {
+  ScratchDir dir(true);
+  dir.write("help/topics.hlp", "topics");
+  dir.makeSymlink("topics.hlp", "help/link.hlp");
+  dir.makeSymlink("nowhere.hlp", "help/dangling.hlp");
+  dir.makeSymlink("help", "linkdir");
+  PosixHost host;
+  EXPECT_EQ(contentsOf(host.openDosPath(dir.dosPath("HELP\\LINK.HLP"))),
+            "topics");
+  EXPECT_EQ(contentsOf(host.openDosPath(dir.dosPath("HELP\\DANGLING.HLP"))),
+            "<none>");
+  EXPECT_EQ(contentsOf(host.openDosPath(dir.dosPath("LINKDIR\\TOPICS.HLP"))),
+            "topics");
+  EXPECT_EQ(host.findFiles(dir.dosPath("HELP\\*.HLP")).names,
+            (std::vector<std::string>{"link.hlp", "topics.hlp"}));
+  dir.makeFifo("INDEX.TXT");  // no reader: refused at once, not a hang
+  EXPECT_EQ(host.createFile("INDEX.TXT"), nullptr);
+}
+
+}  // namespace
+}  // namespace bruntel

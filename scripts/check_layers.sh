@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Fails when an include points the wrong way: index/ includes nothing else
+# of the project, the DOS rules include no host, and operating-system
+# headers appear only in the host adapters and the heap.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+status=0
+complain() {
+  echo "layering: $1" >&2
+  status=1
+}
+
+# Which project folders each product folder may include from.
+declare -A allowed=(
+  [index]="index"
+  [dos]="dos"
+  [heap]="heap"
+  [host]="host dos testing"
+  [cmdline]="cmdline dos host"
+  [builder]="builder cmdline dos host index"
+)
+os_headers='<(unistd|fcntl|dirent|signal|poll|windows|winbase|io|direct|pthread)\.h>|<sys/'
+
+for folder in "${!allowed[@]}"; do
+  for file in $(git ls-files "$folder/*.h" "$folder/*.cc"); do
+    case "$file" in *_test.cc) continue ;; esac
+    while IFS= read -r include; do
+      target=${include%%/*}
+      if [[ " ${allowed[$folder]} " != *" $target "* ]]; then
+        complain "$file includes \"$include\""
+      fi
+    done < <(sed -n -E 's/^#include "([^"]+)".*/\1/p' "$file")
+    # Only the fake may use test helpers, and only the adapters and the heap
+    # reach the operating system.
+    if [[ $folder == host && $file != host/fake_host.* ]] &&
+       grep -q '^#include "testing/' "$file"; then
+      complain "$file includes a test helper"
+    fi
+    case "$file" in
+      host/posix_host.cc | host/win32_host.cc | heap/*) ;;
+      *)
+        if grep -E -q "^#include ($os_headers)" "$file"; then
+          complain "$file includes an operating-system header"
+        fi
+        ;;
+    esac
+  done
+done
+exit $status
