@@ -10,11 +10,6 @@ scripts/deps.sh build package test
 cmake --workflow --preset release
 cmake --workflow --preset asan
 scripts/check_tool.sh
-
-if command -v clang++ >/dev/null && dpkg-query -W libclang-rt-14-dev >/dev/null 2>&1; then
-  scripts/fuzz.sh
-fi
-if command -v clang-tidy >/dev/null; then
-  scripts/tidy.sh
-fi
+scripts/fuzz.sh
+scripts/tidy.sh
 echo "All tests passed."
