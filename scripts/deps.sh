@@ -5,7 +5,8 @@
 #   scripts/deps.sh build package test     everything the test command uses
 set -euo pipefail
 
-# One entry per set; a new set (or a package added to one) is one line here.
+# One entry per set; a new set (or a package added to one) is one line here,
+# and the scripts that need it name it (scripts/test.sh names its sets).
 declare -A sets=(
   # Configure, compile and link the tool.
   [build]="cmake ninja-build g++"
