@@ -1,17 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests use, and only those
-# that are missing, so a machine that has them all is never touched.
+# Installs the Debian packages of the named sets, and only those that are
+# missing, so a machine that has them all is never touched:
+#   scripts/deps.sh build                  what building and running needs
+#   scripts/deps.sh build package test     everything the test command uses
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-14-dev clang-tidy valgrind)
+# One entry per set; a new set (or a package added to one) is one line here,
+# and the scripts that need it name it (scripts/test.sh names its sets).
+declare -A sets=(
+  # Configure, compile and link the tool.
+  [build]="cmake ninja-build g++"
+  # The Debian package: CPack asks file and dpkg-shlibdeps for its Depends.
+  [package]="dpkg-dev file"
+  # Unit tests, benchmarks, sanitizers, fuzzers, clang-tidy, valgrind, and
+  # the man page's render check.
+  [test]="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+          clang-tidy valgrind man-db"
+)
+
+if (($# == 0)); then
+  echo "usage: $0 set... (sets: ${!sets[*]})" >&2
+  exit 2
+fi
 
 missing=()
-for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  if [[ "$status" != "install ok installed" ]]; then
-    missing+=("$package")
+for set in "$@"; do
+  if [[ -z "${sets[$set]+defined}" ]]; then
+    echo "$0: no package set '$set' (sets: ${!sets[*]})" >&2
+    exit 2
   fi
+  for package in ${sets[$set]}; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    if [[ "$status" != "install ok installed" ]]; then
+      missing+=("$package")
+    fi
+  done
 done
 
 if ((${#missing[@]} > 0)); then
@@ -19,6 +42,6 @@ if ((${#missing[@]} > 0)); then
   sudo=()
   if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
   "${sudo[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y \
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y \
     --no-install-recommends "${missing[@]}"
 fi

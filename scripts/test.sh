@@ -1,18 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice (the
-# optimised build and the sanitizer build), runs each fuzz target for a
+# optimised build and the sanitizer build), checks the tool preset, its
+# install, man page and Debian package, runs each fuzz target for a
 # bounded time and clang-tidy over the sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh
+scripts/deps.sh build package test
 cmake --workflow --preset release
 cmake --workflow --preset asan
-
-if command -v clang++ >/dev/null && dpkg-query -W libclang-rt-14-dev >/dev/null 2>&1; then
-  scripts/fuzz.sh
-fi
-if command -v clang-tidy >/dev/null; then
-  scripts/tidy.sh
-fi
+scripts/check_tool.sh
+scripts/fuzz.sh
+scripts/tidy.sh
 echo "All tests passed."
