@@ -6,6 +6,11 @@ class ByteSink;
 class Host;
 class IndexTree;
 
+// Exhausted memory, anywhere in the run, is std::bad_alloc: thrown where an
+// allocation fails (a null from new (std::nothrow) is turned into it at
+// once), caught here alone, after every object of the run has been
+// released, and reported as "Out of memory." with status 4.
+//
 // The whole run of "BRUNTEL value file [file...]": reads every source the
 // command line names into one index and writes INDEX.TXT into the working
 // directory. Messages go to `console`, each ending in CR LF. Returns the
