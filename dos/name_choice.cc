@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "dos/ascii.h"
 #include "dos/dos_path.h"
 #include "dos/wildcard.h"
 

@@ -1,6 +1,5 @@
 #include "host/host.h"
 
-#include "dos/dos_path.h"
 #include "dos/path_route.h"
 
 namespace bruntel {
