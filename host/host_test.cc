@@ -1,8 +1,12 @@
 // One table of cases run against both the in-memory host and the real one
 // in a scratch directory, so that the double answers as the real host does.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -324,6 +328,66 @@ TEST(PosixHostTest, FollowsLinksAndRefusesAFifoAsOutput) {
             (std::vector<std::string>{"link.hlp", "topics.hlp"}));
   dir.makeFifo("INDEX.TXT");  // no reader: refused at once, not a hang
   EXPECT_EQ(host.createFile("INDEX.TXT"), nullptr);
+}
+
+// Only the real host is interrupted: each case runs in a child that ends
+// by SIGTERM, then the scratch directory shows whether the file stayed.
+TEST(PosixHostTest, AnInterruptRemovesACreatedFileUntilItIsComplete) {
+  struct Row {
+    const char* name;
+    std::function<void(PosixHost&)> before;
+    bool kept;
+  };
+  auto create = [](PosixHost& host) {
+    std::unique_ptr<ByteSink> sink = host.createFile("INDEX.TXT");
+    if (!sink || !sink->write("part", 4)) ::_exit(1);
+    return sink;
+  };
+  const Row rows[] = {
+      {"being written", [&](PosixHost& host) { (void)create(host).release(); },
+       false},
+      {"complete and closed",
+       [&](PosixHost& host) {
+         if (!create(host)->close()) ::_exit(1);
+       },
+       true},
+      {"closed after a failed write",
+       [&](PosixHost& host) {
+         std::unique_ptr<ByteSink> sink = create(host);
+         prepareProcess();
+         rlimit limit{4, 4};
+         ::setrlimit(RLIMIT_FSIZE, &limit);
+         if (sink->write("past the limit", 14)) ::_exit(1);
+         (void)sink->close();
+       },
+       false},
+      {"removed, then made again by someone else",
+       [&](PosixHost& host) {
+         {
+           std::unique_ptr<ByteSink> sink = create(host);
+           host.removeFile("INDEX.TXT");
+         }
+         std::FILE* other = std::fopen("INDEX.TXT", "w");
+         if (other == nullptr || std::fclose(other) != 0) ::_exit(1);
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir(true);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PosixHost host;
+      row.before(host);
+      std::raise(SIGTERM);
+      ::_exit(2);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(dir.exists("INDEX.TXT"), row.kept);
+  }
 }
 
 }  // namespace
