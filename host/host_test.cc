@@ -64,6 +64,7 @@ const Item kTree[] = {
     {"src/fifo.hlp", Kind::fifo},
     {"locked", Kind::unlistable},
     {"locked/inside.hlp", Kind::file, "inside"},
+    {"locked/sub/deeper.hlp", Kind::file, "deeper"},
     {"gone", Kind::directory},
 };
 
@@ -224,6 +225,11 @@ TEST(HostTest, FindsVisibleRegularFilesInByteOrder) {
       Host::Search locked = host->findFiles(dir.dosPath("LOCKED\\*.HLP"));
       EXPECT_FALSE(locked.listed);
       EXPECT_TRUE(locked.names.empty());
+      // Below it, a name the walk cannot choose may still exist as the
+      // host spells it ("sub"): unknown, so no empty match either.
+      EXPECT_FALSE(host->findFiles(dir.dosPath("LOCKED\\SUB\\*.HLP")).listed);
+      EXPECT_EQ(host->findFiles(dir.dosPath("LOCKED\\sub\\*.HLP")).names,
+                std::vector<std::string>{"deeper.hlp"});
     }
   }
 }

@@ -385,18 +385,30 @@ TEST(ToolTest, ADirectoryThatCannotBeListedIsNoEmptyMatch) {
   // A relative directory stays relative in the merged path.
   const std::string pattern = "Error: unable to open C:SUB\\*.HLP.\r\n";
   // As root, which lists any directory, the run drops to an unprivileged
-  // user that can walk through the scratch directory.
-  {
+  // user that can walk through the scratch directory. A directory below
+  // the unlistable one cannot be told missing either: its name may be
+  // spelled otherwise on the host.
+  struct Row {
+    const char* spec;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"sub\\*.hlp", "Error: unable to open C:SUB\\*.HLP.\r\n"},
+      {"sub\\inner\\*.hlp", "Error: unable to open C:SUB\\INNER\\*.HLP.\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.spec);
     ScratchDir dir;
     dir.setMode("", 0755);
     dir.write("sub/alpha.hlp", kAlpha);
+    dir.write("sub/inner/beta.hlp", kBeta);
     dir.write("INDEX.TXT", kEarlier);
     dir.setMode("sub", 0311);
     ProcessResult result =
-        runTool(dir, {"1", "sub\\*.hlp"}, {.unprivileged = true});
+        runTool(dir, {"1", row.spec}, {.unprivileged = true});
     dir.setMode("sub", 0755);
     EXPECT_EQ(result.status, 10);
-    EXPECT_EQ(result.output, pattern);
+    EXPECT_EQ(result.output, row.message);
     EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
   }
   // No descriptor left for the listing: whatever the limit, the run either
