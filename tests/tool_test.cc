@@ -382,8 +382,6 @@ TEST(ToolTest, AnInterruptWhileWritingRemovesThePartialIndex) {
 }
 
 TEST(ToolTest, ADirectoryThatCannotBeListedIsNoEmptyMatch) {
-  // A relative directory stays relative in the merged path.
-  const std::string pattern = "Error: unable to open C:SUB\\*.HLP.\r\n";
   // As root, which lists any directory, the run drops to an unprivileged
   // user that can walk through the scratch directory. A directory below
   // the unlistable one cannot be told missing either: its name may be
@@ -411,8 +409,15 @@ TEST(ToolTest, ADirectoryThatCannotBeListedIsNoEmptyMatch) {
     EXPECT_EQ(result.output, row.message);
     EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
   }
-  // No descriptor left for the listing: whatever the limit, the run either
-  // reads the source or fails; it never writes an index without it.
+}
+
+TEST(ToolTest, NoDescriptorLeftForAListingIsNoEmptyMatch) {
+  if (BRUNTEL_SANITIZED)
+    GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own";
+  // Whatever the limit, the run either reads the source or fails; it never
+  // writes an index without it. A relative directory stays relative in the
+  // merged path.
+  const std::string pattern = "Error: unable to open C:SUB\\*.HLP.\r\n";
   ScratchDir dir;
   dir.write("sub/alpha.hlp", kAlpha);
   bool listingFailed = false;
