@@ -248,7 +248,7 @@ TEST(TextWriterTest, OnceMadeAllocatesNothing) {
   test::disarmAllocationFailure();
   EXPECT_FALSE(allocated);
   EXPECT_TRUE(finished);
-  EXPECT_EQ(bytes, 1000 * (1000 + 4) + (std::size_t{1} << 20));
+  EXPECT_EQ(bytes, std::size_t{1000} * (1000 + 4) + (std::size_t{1} << 20));
 }
 
 }  // namespace

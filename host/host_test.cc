@@ -362,7 +362,7 @@ TEST(PosixHostTest, AnInterruptRemovesACreatedFileUntilItIsComplete) {
          std::unique_ptr<ByteSink> sink = create(host);
          prepareProcess();
          rlimit limit{4, 4};
-         ::setrlimit(RLIMIT_FSIZE, &limit);
+         (void)::setrlimit(RLIMIT_FSIZE, &limit);
          if (sink->write("past the limit", 14)) ::_exit(1);
          (void)sink->close();
        },
@@ -386,7 +386,7 @@ TEST(PosixHostTest, AnInterruptRemovesACreatedFileUntilItIsComplete) {
     if (child == 0) {
       PosixHost host;
       row.before(host);
-      std::raise(SIGTERM);
+      (void)std::raise(SIGTERM);
       ::_exit(2);  // not reached: the signal ends the process
     }
     int status = 0;
