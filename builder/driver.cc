@@ -29,11 +29,13 @@ enum Status : int {
 };
 
 // One message line, written piece by piece so that no allocation is needed.
+// A line feed inside a piece (an argument may hold one) ends a line as
+// every other does. A message that cannot be written changes nothing else.
 void say(ByteSink& console, std::initializer_list<std::string_view> pieces) {
   for (std::string_view piece : pieces) {
-    if (!console.write(piece.data(), piece.size())) return;
+    if (!writeDosText(console, piece)) return;
   }
-  (void)console.write("\r\n", 2);
+  (void)writeDosText(console, "\n");
 }
 
 // Removes the output file unless the run kept it, so that a failure after
@@ -90,13 +92,17 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console,
     }
   }
 
+  // Everything the writing needs is allocated before INDEX.TXT is created
+  // or truncated, and nothing after: exhausted memory cannot end the run
+  // between the two and lose an earlier INDEX.TXT.
+  TextWriter out;
   std::unique_ptr<ByteSink> sink = host.createFile(kIndexFile);
   if (!sink) {
     say(console, {"Error: unable to create INDEX.TXT"});
     return kCannotWrite;
   }
   OutputGuard guard(host);
-  TextWriter out(std::move(sink));
+  out.open(std::move(sink));
   writeTopic(out, index, args.item(0));
   if (!out.finish()) {
     say(console, {"Error: unable to write INDEX.TXT"});

@@ -13,12 +13,18 @@ class IndexTree;
 //
 // The whole run of "BRUNTEL value file [file...]": reads every source the
 // command line names into one index and writes INDEX.TXT into the working
-// directory. Messages go to `console`, each ending in CR LF. Returns the
-// exit status: 0 written, 2 usage, 4 duplicate phrase or out of memory, 10
-// a source that cannot be opened or read, 11 INDEX.TXT that cannot be
-// created or written (it is then removed). A failed run never touches an
-// earlier INDEX.TXT, except a failed write, which removes it. `index` must
-// be empty; it holds the run's phrases afterwards.
+// directory. Messages go to `console`, each line ending in CR LF (a line
+// feed inside an argument too); one that cannot be written changes
+// nothing else. Returns the exit status: 0 written, 2 usage, 4 duplicate
+// phrase or out of memory, 10 a source that cannot be opened or read or a
+// wildcard directory that cannot be listed, 11 INDEX.TXT that cannot be
+// created or written (it is then removed). INDEX.TXT is complete or
+// absent: a run failing before the writing never touches an earlier one,
+// since all the writing needs is allocated before the file is created.
+// `index` must be empty; it holds the run's phrases afterwards.
+//
+// Exhausted memory is std::bad_alloc, thrown where an allocation fails and
+// caught here alone, after every object of the run has been released.
 int runBruntel(int argc, const char* const* argv, Host& host, ByteSink& console,
                IndexTree& index);
 

@@ -93,6 +93,11 @@ TEST(DriverTest, EndsWithTheRightMessageAndStatus) {
        "Error: unable to open D:\\X.HLP.\r\n",
        false},
       {"wildcard matching nothing", {"1", "*.NONE"}, 0, "", true},
+      {"line feed inside an item",
+       {"1", "a.hlp\nb.hlp"},
+       10,
+       "Error: unable to open C:\\WORK\\A.HLP\r\nB.HLP.\r\n",
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -181,48 +186,67 @@ TEST(DriverTest, FailedCreateOrWriteLeavesNoIndexFile) {
 
 TEST(DriverTest, RunningOutOfMemoryAnywhereEndsWithStatusFour) {
   const char* argv[] = {"bruntel", "100", "@list.rsp", "*.NONE", "a.hlp"};
-  std::optional<FakeHost> host;
-  std::string console;
-  std::optional<test::MemorySink> sink;
-  int status = -1;
-  bool written = false;
-  std::size_t liveBefore = 0;
-  std::size_t liveAfter = 0;
-  std::size_t injected = test::sweepAllocationFailures(
-      [&] {
-        console.clear();
-        console.reserve(100);
-        liveBefore = test::liveAllocations();
-        host.emplace();
-        addProject(*host);
-        host->addFile("list.rsp", "b.hlp , x.hlp\r\n");
-        host->addFile("x.hlp", ";CONTEXT x\r\n;INDEX apple2\r\n");
-        sink.emplace(console);
-      },
-      [&] {
-        {
-          IndexTree index;
-          status = runBruntel(5, argv, *host, *sink, index);
-        }
-        written = host->isFile("/work/INDEX.TXT");
-        host.reset();
-        sink.reset();
-        liveAfter = test::liveAllocations();
-      },
-      [&](bool triggered) {
-        EXPECT_EQ(liveAfter, liveBefore);
-        if (triggered) {
-          EXPECT_EQ(status, 4);
-          EXPECT_EQ(console, "Out of memory.\r\n");
-          EXPECT_FALSE(written);
-        } else {
-          EXPECT_EQ(status, 0);
-          EXPECT_EQ(console, "");
-          EXPECT_TRUE(written);
-        }
-      });
-  RecordProperty("failed_allocations", static_cast<int>(injected));
-  EXPECT_GT(injected, 20u);
+  const std::string earlier = "earlier index\r\n";
+  // Without an INDEX.TXT and with an earlier one, which a failure at any
+  // point must leave byte for byte.
+  for (bool withEarlier : {false, true}) {
+    SCOPED_TRACE(withEarlier ? "earlier INDEX.TXT" : "no INDEX.TXT");
+    std::optional<FakeHost> host;
+    std::string console;
+    std::optional<test::MemorySink> sink;
+    int status = -1;
+    enum class Index { absent, earlier, written, other } index{};
+    std::size_t liveBefore = 0;
+    std::size_t liveAfter = 0;
+    std::size_t injected = test::sweepAllocationFailures(
+        [&] {
+          console.clear();
+          console.reserve(100);
+          liveBefore = test::liveAllocations();
+          host.emplace();
+          addProject(*host);
+          host->addFile("list.rsp", "b.hlp , x.hlp\r\n");
+          host->addFile("x.hlp", ";CONTEXT x\r\n;INDEX apple2\r\n");
+          if (withEarlier) host->addFile("INDEX.TXT", earlier);
+          sink.emplace(console);
+        },
+        [&] {
+          {
+            IndexTree tree;
+            status = runBruntel(5, argv, *host, *sink, tree);
+          }
+          // Read with every allocation allowed again; the sweep still sees
+          // whether the failure was reached.
+          test::disarmAllocationFailure();
+          if (std::optional<std::string> file = indexFile(*host)) {
+            index = *file == earlier ? Index::earlier
+                    : file->find(";LINK x") != std::string::npos
+                        ? Index::written
+                        : Index::other;
+          } else {
+            index = Index::absent;
+          }
+          host.reset();
+          sink.reset();
+          liveAfter = test::liveAllocations();
+        },
+        [&](bool triggered) {
+          EXPECT_EQ(liveAfter, liveBefore);
+          if (triggered) {
+            EXPECT_EQ(status, 4);
+            EXPECT_EQ(console, "Out of memory.\r\n");
+            EXPECT_EQ(index, withEarlier ? Index::earlier : Index::absent);
+          } else {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(console, "");
+            EXPECT_EQ(index, Index::written);
+          }
+        });
+    RecordProperty(withEarlier ? "failed_allocations_with_earlier_index"
+                               : "failed_allocations",
+                   static_cast<int>(injected));
+    EXPECT_GT(injected, 20u);
+  }
 }
 
 }  // namespace

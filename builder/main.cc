@@ -1,10 +1,39 @@
+#include <cstdlib>
 #include <new>
 
 #include "builder/driver.h"
+#include "dos/text_file.h"
 #include "host/posix_host.h"
 #include "index/index_tree.h"
 
+namespace {
+
+// Throwing std::bad_alloc takes memory itself, from malloc, and the
+// run-time's emergency pool for it is missing when memory was short from
+// the start. A reserve of malloc's own given back just before the throw
+// lets "Out of memory." reach the user instead of an abort.
+constexpr std::size_t kThrowReserve = 16 << 10;
+void* throwReserve = nullptr;
+
+void releaseReserveAndThrow() {
+  std::free(throwReserve);
+  throwReserve = nullptr;
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  bruntel::prepareProcess();
+  bruntel::ByteSink& console = bruntel::standardOutput();
+  throwReserve = std::malloc(kThrowReserve);
+  if (throwReserve == nullptr) {
+    // Too little memory to read a single source.
+    (void)bruntel::writeDosText(console, "Out of memory.\n");
+    return 4;
+  }
+  std::set_new_handler(releaseReserveAndThrow);
   // The index is left for the process exit to reclaim: it holds nothing but
   // memory, and freeing a large one entry by entry costs more than writing
   // it. Static storage keeps it reachable to the end.
@@ -12,6 +41,5 @@ int main(int argc, char** argv) {
       storage[sizeof(bruntel::IndexTree)];
   auto* index = new (storage) bruntel::IndexTree;
   bruntel::PosixHost host;
-  std::unique_ptr<bruntel::ByteSink> console = bruntel::standardOutput();
-  return bruntel::runBruntel(argc, argv, host, *console, *index);
+  return bruntel::runBruntel(argc, argv, host, console, *index);
 }

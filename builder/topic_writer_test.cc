@@ -49,6 +49,12 @@ TEST(TopicWriterTest, EmptyIndexGivesHeaderTwoEmptyLinesAndEnd) {
                              ";ENDCONTEXT"}));
 }
 
+TEST(TopicWriterTest, ALineFeedInTheContextNumberGoesOutAsCrLf) {
+  EXPECT_EQ(topicFor({}, "1\n2"),
+            test::crlfLines({";INDEX hcIndex", ";CONTEXT hcIndex = 1", "2", "",
+                             "", ";ENDCONTEXT"}));
+}
+
 TEST(TopicWriterTest, HeadingsFollowInitialLettersAcrossBothCases) {
   EXPECT_EQ(
       topicFor(

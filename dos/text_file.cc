@@ -1,6 +1,7 @@
 #include "dos/text_file.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -15,6 +16,23 @@ std::unique_ptr<char[]> allocateBuffer(std::size_t size) {
   // Exhausted memory reaches the driver as std::bad_alloc, like every
   // other allocation of the run.
   return std::unique_ptr<char[]>(new char[size]);
+}
+
+// Hands `text` to `put` in the pieces a DOS text file holds: the runs
+// between line feeds, and "\r\n" for each line feed. Stops at the first
+// piece `put` refuses; false then.
+template <typename Put>
+bool forEachDosPiece(std::string_view text, Put put) {
+  while (!text.empty()) {
+    const auto* lineFeed =
+        static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
+    if (lineFeed == nullptr) return put(text);
+    const auto before = static_cast<std::size_t>(lineFeed - text.data());
+    if (before > 0 && !put(text.substr(0, before))) return false;
+    if (!put(std::string_view("\r\n", 2))) return false;
+    text.remove_prefix(before + 1);
+  }
+  return true;
 }
 
 }  // namespace
@@ -99,11 +117,19 @@ std::string_view TextReader::readLine(std::size_t maxChars) {
   }
 }
 
-TextWriter::TextWriter(std::unique_ptr<ByteSink> sink)
-    : sink(std::move(sink)), buffer(allocateBuffer(kWriteBufferSize)) {}
+TextWriter::TextWriter() : buffer(allocateBuffer(kWriteBufferSize)) {}
+
+TextWriter::TextWriter(std::unique_ptr<ByteSink> sink) : TextWriter() {
+  open(std::move(sink));
+}
 
 TextWriter::~TextWriter() {
   if (sink) (void)finish();
+}
+
+void TextWriter::open(std::unique_ptr<ByteSink> to) {
+  assert(!sink && to);
+  sink = std::move(to);
 }
 
 void TextWriter::put(const char* data, std::size_t size) {
@@ -115,19 +141,27 @@ void TextWriter::flush() {
   used = 0;
 }
 
-void TextWriter::write(std::string_view text) {
-  if (text.size() > kWriteBufferSize - used) {
+void TextWriter::append(std::string_view bytes) {
+  if (bytes.size() > kWriteBufferSize - used) {
     flush();
-    if (text.size() > kWriteBufferSize) {
-      put(text.data(), text.size());
+    if (bytes.size() > kWriteBufferSize) {
+      put(bytes.data(), bytes.size());
       return;
     }
   }
-  std::memcpy(buffer.get() + used, text.data(), text.size());
-  used += text.size();
+  std::memcpy(buffer.get() + used, bytes.data(), bytes.size());
+  used += bytes.size();
+}
+
+void TextWriter::write(std::string_view text) {
+  (void)forEachDosPiece(text, [this](std::string_view piece) {
+    append(piece);
+    return true;
+  });
 }
 
 void TextWriter::write(char c) {
+  if (c == '\n') return endLine();
   if (used == kWriteBufferSize) flush();
   buffer[used++] = c;
 }
@@ -138,6 +172,12 @@ bool TextWriter::finish() {
   if (!sink->close()) failure = true;
   sink.reset();
   return !failure;
+}
+
+bool writeDosText(ByteSink& sink, std::string_view text) {
+  return forEachDosPiece(text, [&sink](std::string_view piece) {
+    return sink.write(piece.data(), piece.size());
+  });
 }
 
 }  // namespace bruntel

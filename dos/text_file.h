@@ -44,20 +44,29 @@ class TextReader {
   bool readError = false;
 };
 
-// Writes a DOS text file: each line end becomes CR LF. Output is gathered
-// into large writes; the first failure is remembered and reported by
-// `finish`, so callers need not test every call.
+// Writes a DOS text file: each line end, and each line feed inside the
+// text, becomes CR LF. Output is gathered into large writes; the first
+// failure is remembered and reported by `finish`, so callers need not test
+// every call. The buffer is allocated when the writer is made and nothing
+// allocates after that, so a file can be created or truncated once its
+// writer exists without memory running out part-way.
 class TextWriter {
  public:
+  // A writer with its buffer but no file yet; see `open`.
+  TextWriter();
   explicit TextWriter(std::unique_ptr<ByteSink> sink);
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
   // Closes the sink if `finish` was not called; its outcome is then lost.
   ~TextWriter();
 
+  // Takes the sink to write to; allocates nothing. Called once, before the
+  // first write.
+  void open(std::unique_ptr<ByteSink> sink);
+
   void write(std::string_view text);
   void write(char c);
-  void endLine() { write(std::string_view("\r\n", 2)); }
+  void endLine() { append(kLineEnd); }
   void writeLine(std::string_view text) {
     write(text);
     endLine();
@@ -67,6 +76,10 @@ class TextWriter {
   [[nodiscard]] bool finish();
 
  private:
+  static constexpr std::string_view kLineEnd{"\r\n", 2};
+
+  // Adds bytes as they are, with no line-feed rule.
+  void append(std::string_view bytes);
   // Hands bytes to the sink unless an earlier write failed.
   void put(const char* data, std::size_t size);
   void flush();
@@ -76,5 +89,10 @@ class TextWriter {
   std::size_t used = 0;
   bool failure = false;
 };
+
+// Writes `text` straight to `sink` with each line feed as CR LF, the rule
+// a TextWriter follows, for output that is not gathered (messages).
+// Allocates nothing; false once a write failed, and nothing more is tried.
+[[nodiscard]] bool writeDosText(ByteSink& sink, std::string_view text);
 
 }  // namespace bruntel

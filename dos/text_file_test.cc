@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/alloc_fail.h"
 #include "testing/memory_stream.h"
 
 namespace bruntel {
@@ -176,6 +177,78 @@ TEST(TextWriterTest, ReportsAFailedWriteOrClose) {
     for (int i = 0; i < 8; ++i) writer.writeLine(line);
     EXPECT_EQ(writer.finish(), row.ok);
   }
+}
+
+TEST(TextWriterTest, EveryLineFeedGoesOutAsCrLf) {
+  // DOS text output: a line feed anywhere in the text, as in a value given
+  // on the command line, becomes CR LF; nothing else changes.
+  struct Row {
+    const char* text;
+    const char* bytes;
+  };
+  const Row rows[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"1\n2", "1\r\n2"},
+      {"\n", "\r\n"},
+      {"\n\nend\n", "\r\n\r\nend\r\n"},
+      {"cr\r\nlf", "cr\r\r\nlf"},
+      {"\rlone", "\rlone"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    std::string written;
+    {
+      TextWriter writer(std::make_unique<test::MemorySink>(written));
+      writer.write(row.text);
+      writer.write('\n');
+      EXPECT_TRUE(writer.finish());
+    }
+    EXPECT_EQ(written, std::string(row.bytes) + "\r\n");
+
+    std::string direct;
+    test::MemorySink sink(direct);
+    EXPECT_TRUE(writeDosText(sink, row.text));
+    EXPECT_EQ(direct, row.bytes);
+  }
+  std::string out;
+  FailingSink failing(out, 2, false);
+  EXPECT_FALSE(writeDosText(failing, "a\nb\nc"));
+  EXPECT_EQ(out, "a");  // nothing more after the failed piece
+}
+
+// Counts what it is given and stores nothing, so that it allocates nothing.
+class CountingSink : public ByteSink {
+ public:
+  explicit CountingSink(std::size_t& bytes) : bytes(bytes) {}
+  bool write(const char*, std::size_t size) override {
+    bytes += size;
+    return true;
+  }
+  bool close() override { return true; }
+
+ private:
+  std::size_t& bytes;
+};
+
+TEST(TextWriterTest, OnceMadeAllocatesNothing) {
+  // The driver makes the writer before it creates the file, so that memory
+  // cannot run out between truncating an earlier file and writing it.
+  std::size_t bytes = 0;
+  TextWriter writer;
+  auto sink = std::make_unique<CountingSink>(bytes);
+  const std::string line = std::string(1000, 'l') + "\n";
+  const std::string big(std::size_t{1} << 20, 'b');
+  test::failAllocation(1);
+  writer.open(std::move(sink));
+  for (int i = 0; i < 1000; ++i) writer.writeLine(line);
+  writer.write(big);
+  const bool finished = writer.finish();
+  const bool allocated = test::allocationFailureTriggered();
+  test::disarmAllocationFailure();
+  EXPECT_FALSE(allocated);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(bytes, std::size_t{1000} * (1000 + 4) + (std::size_t{1} << 20));
 }
 
 }  // namespace

@@ -7,43 +7,63 @@
 
 namespace {
 
-void* allocateOrThrow(std::size_t size) {
-  void* block = bruntel::regionAllocate(size);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
-  auto align = static_cast<std::size_t>(alignment);
+void* allocateAligned(std::size_t size, std::size_t align) noexcept {
   if (align <= 16) return bruntel::regionAllocate(size);
   return std::aligned_alloc(align, (size + align - 1) / align * align);
 }
 
+// As the standard asks of every replacement: a failed allocation calls the
+// new handler, which may make memory available or throw, and tries again;
+// without a handler it throws std::bad_alloc.
+void* allocateOrThrow(std::size_t size, std::size_t align) {
+  while (true) {
+    if (void* block = allocateAligned(size, align)) return block;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+// The same without throwing: a throw itself takes memory, which is just
+// what may be missing.
+void* allocateOrNull(std::size_t size, std::size_t align) noexcept {
+  while (true) {
+    if (void* block = allocateAligned(size, align)) return block;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) return nullptr;
+    try {
+      handler();
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+}
+
+constexpr std::size_t kPlain = 16;
+
 }  // namespace
 
-void* operator new(std::size_t size) { return allocateOrThrow(size); }
-void* operator new[](std::size_t size) { return allocateOrThrow(size); }
+void* operator new(std::size_t size) { return allocateOrThrow(size, kPlain); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size, kPlain); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return bruntel::regionAllocate(size);
+  return allocateOrNull(size, kPlain);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return bruntel::regionAllocate(size);
+  return allocateOrNull(size, kPlain);
 }
 void* operator new(std::size_t size, std::align_val_t a) {
-  void* block = allocateAligned(size, a);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
+  return allocateOrThrow(size, static_cast<std::size_t>(a));
 }
 void* operator new[](std::size_t size, std::align_val_t a) {
-  return operator new(size, a);
+  return allocateOrThrow(size, static_cast<std::size_t>(a));
 }
 void* operator new(std::size_t size, std::align_val_t a,
                    const std::nothrow_t&) noexcept {
-  return allocateAligned(size, a);
+  return allocateOrNull(size, static_cast<std::size_t>(a));
 }
 void* operator new[](std::size_t size, std::align_val_t a,
                      const std::nothrow_t&) noexcept {
-  return allocateAligned(size, a);
+  return allocateOrNull(size, static_cast<std::size_t>(a));
 }
 void operator delete(void* p) noexcept { bruntel::regionFree(p); }
 void operator delete[](void* p) noexcept { bruntel::regionFree(p); }

@@ -21,6 +21,8 @@ namespace {
 
 using Node = FakeHost::Node;
 
+constexpr std::size_t kCreatedCapacity = std::size_t{64} << 10;
+
 struct FakeDirectory final : Host::Directory {
   explicit FakeDirectory(Node* node) : node(node) {}
   Node* node;
@@ -226,13 +228,15 @@ std::unique_ptr<ByteSink> FakeHost::createFile(const std::string& name) {
   made->parent = working;
   made->kind = EntryKind::regular;
   Node* node = existing != nullptr ? existing : made.get();
+  // Writing to a real file asks for no memory; here the first
+  // kCreatedCapacity bytes do not either, so that an allocation failure
+  // injected into a run meets the tool's own allocations only.
+  std::string emptied;
+  emptied.reserve(kCreatedCapacity);
   auto sink = std::make_unique<test::FailingSink>(node->contents, writes,
                                                   failingWrite, closeFails);
-  if (existing == nullptr) {
-    working->children[name] = std::move(made);
-  } else {
-    existing->contents.clear();
-  }
+  if (existing == nullptr) working->children[name] = std::move(made);
+  node->contents.swap(emptied);
   return sink;
 }
 

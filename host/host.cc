@@ -28,6 +28,7 @@ Host::Reach Host::walk(const PathRoute& route,
 
   for (std::string_view component : route.directories) {
     std::string name(component);
+    bool chosen = true;
     if (component != "..") {
       // A directory that cannot be listed is walked by the names as given.
       if (DirectoryListing* listing = listingOf(*directory, key)) {
@@ -35,9 +36,13 @@ Host::Reach Host::walk(const PathRoute& route,
         if (choice.result == ChoiceResult::none) return Reach::missing;
         if (choice.result == ChoiceResult::ambiguous) return Reach::failed;
         name = choice.entry->name;
+      } else {
+        chosen = false;
       }
     }
     Opened child = openChild(*directory, name);
+    // Not found as given, it may still be there spelled otherwise: unknown.
+    if (child.reach == Reach::missing && !chosen) return Reach::failed;
     if (child.reach != Reach::opened) return child.reach;
     directory = std::move(child.directory);
     key += '/';

@@ -1,8 +1,12 @@
 // One table of cases run against both the in-memory host and the real one
 // in a scratch directory, so that the double answers as the real host does.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -60,6 +64,7 @@ const Item kTree[] = {
     {"src/fifo.hlp", Kind::fifo},
     {"locked", Kind::unlistable},
     {"locked/inside.hlp", Kind::file, "inside"},
+    {"locked/sub/deeper.hlp", Kind::file, "deeper"},
     {"gone", Kind::directory},
 };
 
@@ -220,6 +225,11 @@ TEST(HostTest, FindsVisibleRegularFilesInByteOrder) {
       Host::Search locked = host->findFiles(dir.dosPath("LOCKED\\*.HLP"));
       EXPECT_FALSE(locked.listed);
       EXPECT_TRUE(locked.names.empty());
+      // Below it, a name the walk cannot choose may still exist as the
+      // host spells it ("sub"): unknown, so no empty match either.
+      EXPECT_FALSE(host->findFiles(dir.dosPath("LOCKED\\SUB\\*.HLP")).listed);
+      EXPECT_EQ(host->findFiles(dir.dosPath("LOCKED\\sub\\*.HLP")).names,
+                std::vector<std::string>{"deeper.hlp"});
     }
   }
 }
@@ -324,6 +334,66 @@ TEST(PosixHostTest, FollowsLinksAndRefusesAFifoAsOutput) {
             (std::vector<std::string>{"link.hlp", "topics.hlp"}));
   dir.makeFifo("INDEX.TXT");  // no reader: refused at once, not a hang
   EXPECT_EQ(host.createFile("INDEX.TXT"), nullptr);
+}
+
+// Only the real host is interrupted: each case runs in a child that ends
+// by SIGTERM, then the scratch directory shows whether the file stayed.
+TEST(PosixHostTest, AnInterruptRemovesACreatedFileUntilItIsComplete) {
+  struct Row {
+    const char* name;
+    std::function<void(PosixHost&)> before;
+    bool kept;
+  };
+  auto create = [](PosixHost& host) {
+    std::unique_ptr<ByteSink> sink = host.createFile("INDEX.TXT");
+    if (!sink || !sink->write("part", 4)) ::_exit(1);
+    return sink;
+  };
+  const Row rows[] = {
+      {"being written", [&](PosixHost& host) { (void)create(host).release(); },
+       false},
+      {"complete and closed",
+       [&](PosixHost& host) {
+         if (!create(host)->close()) ::_exit(1);
+       },
+       true},
+      {"closed after a failed write",
+       [&](PosixHost& host) {
+         std::unique_ptr<ByteSink> sink = create(host);
+         prepareProcess();
+         rlimit limit{4, 4};
+         (void)::setrlimit(RLIMIT_FSIZE, &limit);
+         if (sink->write("past the limit", 14)) ::_exit(1);
+         (void)sink->close();
+       },
+       false},
+      {"removed, then made again by someone else",
+       [&](PosixHost& host) {
+         {
+           std::unique_ptr<ByteSink> sink = create(host);
+           host.removeFile("INDEX.TXT");
+         }
+         std::FILE* other = std::fopen("INDEX.TXT", "w");
+         if (other == nullptr || std::fclose(other) != 0) ::_exit(1);
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir(true);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PosixHost host;
+      row.before(host);
+      (void)std::raise(SIGTERM);
+      ::_exit(2);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(dir.exists("INDEX.TXT"), row.kept);
+  }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -39,9 +41,72 @@ class FdSource final : public ByteSource {
   int fd;
 };
 
+// The created file that a signal ending the process removes first, while
+// it is incomplete. The handler reads only the pointer, which is null or
+// points into `incompleteName`; the name is set only while it is null and
+// the signals are blocked.
+std::string incompleteName;
+std::atomic<const char*> incompleteFile{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Async-signal-safe: removes the file it already holds, then lets the
+// signal end the process as it would have, so that the shell sees it.
+void removeIncompleteAndReraise(int signal) {
+  if (const char* name = incompleteFile.exchange(nullptr)) (void)::unlink(name);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  (void)::sigaction(signal, &fallback, nullptr);
+  // Blocked while this handler runs, so it arrives, with the default
+  // action, as the handler returns.
+  (void)::raise(signal);
+}
+
+// Catches the interrupts that are not ignored (a command started with
+// nohup or in the background keeps ignoring them). Once per process.
+void catchInterrupts() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  for (int signal : kInterrupts) {
+    struct sigaction previous {};
+    if (::sigaction(signal, nullptr, &previous) != 0 ||
+        previous.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction action {};
+    action.sa_handler = removeIncompleteAndReraise;
+    sigemptyset(&action.sa_mask);
+    for (int other : kInterrupts) sigaddset(&action.sa_mask, other);
+    (void)::sigaction(signal, &action, nullptr);
+  }
+}
+
+// Blocks the interrupts while it lives, so that arming the removal and
+// creating the file happen as one step.
+class InterruptsBlocked {
+ public:
+  InterruptsBlocked() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal : kInterrupts) sigaddset(&blocked, signal);
+    (void)::sigprocmask(SIG_BLOCK, &blocked, &previous);
+  }
+  InterruptsBlocked(const InterruptsBlocked&) = delete;
+  InterruptsBlocked& operator=(const InterruptsBlocked&) = delete;
+  ~InterruptsBlocked() { (void)::sigprocmask(SIG_SETMASK, &previous, nullptr); }
+
+ private:
+  sigset_t previous;
+};
+
 class FdSink final : public ByteSink {
  public:
-  FdSink(int fd, bool owned) : fd(fd), owned(owned) {}
+  // With `created`, the sink writes a file that an interrupt removes until
+  // every write and the close have succeeded.
+  FdSink(int fd, bool owned, bool created = false)
+      : fd(fd), owned(owned), created(created) {}
   FdSink(const FdSink&) = delete;
   FdSink& operator=(const FdSink&) = delete;
   ~FdSink() override { (void)closeDescriptor(); }
@@ -51,6 +116,7 @@ class FdSink final : public ByteSink {
       ssize_t put = ::write(fd, data, size);
       if (put < 0) {
         if (errno == EINTR) continue;
+        failed = true;
         return false;
       }
       data += put;
@@ -61,7 +127,12 @@ class FdSink final : public ByteSink {
 
   void adopt(int descriptor) { fd = descriptor; }
 
-  bool close() override { return closeDescriptor(); }
+  bool close() override {
+    bool closed = closeDescriptor();
+    // Complete now: an interrupt from here on leaves it.
+    if (closed && !failed && created) incompleteFile = nullptr;
+    return closed;
+  }
 
  private:
   bool closeDescriptor() {
@@ -73,6 +144,8 @@ class FdSink final : public ByteSink {
 
   int fd;
   bool owned;
+  bool created;
+  bool failed = false;
 };
 
 class FdDirectory final : public Host::Directory {
@@ -212,12 +285,17 @@ std::unique_ptr<ByteSource> PosixHost::openHostPath(
 std::unique_ptr<ByteSink> PosixHost::createFile(const std::string& name) {
   // Allocated first: once the file is created or truncated nothing may
   // fail, or an earlier INDEX.TXT would be lost without a word.
-  auto sink = std::make_unique<FdSink>(-1, true);
+  auto sink = std::make_unique<FdSink>(-1, true, true);
+  catchInterrupts();
+  InterruptsBlocked blocked;
+  incompleteFile = nullptr;
+  incompleteName = name;
   // O_NONBLOCK only for the open, so a FIFO without a reader fails at once.
   int fd = ::open(
       name.c_str(),
       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return nullptr;
+  incompleteFile = incompleteName.c_str();
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   sink->adopt(fd);
@@ -225,11 +303,20 @@ std::unique_ptr<ByteSink> PosixHost::createFile(const std::string& name) {
 }
 
 void PosixHost::removeFile(const std::string& name) {
+  InterruptsBlocked blocked;
   (void)::unlink(name.c_str());
+  if (name == incompleteName) incompleteFile = nullptr;
 }
 
-std::unique_ptr<ByteSink> standardOutput() {
-  return std::make_unique<FdSink>(STDOUT_FILENO, false);
+void prepareProcess() {
+  (void)::signal(SIGPIPE, SIG_IGN);
+  (void)::signal(SIGXFSZ, SIG_IGN);
+}
+
+ByteSink& standardOutput() {
+  // Not allocated: it must work when no memory is left at all.
+  static FdSink output(STDOUT_FILENO, false);
+  return output;
 }
 
 }  // namespace bruntel

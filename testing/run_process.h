@@ -1,13 +1,24 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace bruntel::test {
 
+// How the child is set up before it runs the program.
 struct ProcessLimits {
-  long fileSize = -1;      // RLIMIT_FSIZE in bytes; SIGXFSZ is then ignored
+  long fileSize = -1;      // RLIMIT_FSIZE in bytes
   long addressSpace = -1;  // RLIMIT_AS in bytes
+  long openFiles = -1;     // RLIMIT_NOFILE: descriptors 0 to openFiles - 1
+  // Standard output a pipe whose reading end is closed before the run, so
+  // nothing is captured.
+  bool outputClosed = false;
+  // As root, which ignores permission bits, run as the unprivileged user
+  // and group 65534 instead.
+  bool unprivileged = false;
+  // Standard error discarded (what the loader says when it fails).
+  bool quiet = false;
 };
 
 struct ProcessResult {
@@ -15,10 +26,19 @@ struct ProcessResult {
   std::string output;
 };
 
+// A started child, for the test to act on while it runs.
+struct RunningProcess {
+  int pid = -1;
+  void signal(int number) const;
+};
+
 // Runs `argv` in `directory` with its standard output read through a pipe
-// and no standard input.
-ProcessResult runProcess(const std::vector<std::string>& argv,
-                         const std::string& directory,
-                         const ProcessLimits& limits = {});
+// and no standard input. The signals the program may handle start with
+// their default action, whatever the test process does with them.
+// `whileRunning`, if given, is called once the child has started.
+ProcessResult runProcess(
+    const std::vector<std::string>& argv, const std::string& directory,
+    const ProcessLimits& limits = {},
+    const std::function<void(const RunningProcess&)>& whileRunning = {});
 
 }  // namespace bruntel::test

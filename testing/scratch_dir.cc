@@ -80,6 +80,11 @@ void ScratchDir::makeFifo(const std::string& relative) const {
   }
 }
 
+void ScratchDir::setMode(const std::string& relative, unsigned mode) const {
+  if (::chmod((fs::path(root) / relative).c_str(), mode) != 0)
+    throw std::runtime_error("chmod failed");
+}
+
 void ScratchDir::makeSymlink(const std::string& target,
                              const std::string& relative) const {
   fs::create_symlink(target, fs::path(root) / relative);

@@ -36,6 +36,8 @@ class ScratchDir {
   bool exists(const std::string& relative) const;
   void makeDirectory(const std::string& relative) const;
   void makeFifo(const std::string& relative) const;
+  // Sets the permission bits of `relative` ("" for the directory itself).
+  void setMode(const std::string& relative, unsigned mode) const;
   void makeSymlink(const std::string& target,
                    const std::string& relative) const;
 

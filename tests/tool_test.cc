@@ -2,6 +2,8 @@
 // is its working directory.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -289,28 +291,203 @@ TEST(ToolTest, FailedWriteRemovesThePartialIndex) {
     size = static_cast<long>(dir.read("INDEX.TXT").size());
     ASSERT_GT(size, 100000);
   }
+  const std::string cannotWrite = "Error: unable to write INDEX.TXT\r\n";
   struct Row {
     const char* name;
     bool toDevFull;
     long fileSize;
+    bool outputClosed = false;
   };
+  // The limit starts with its signal's default action, which would kill
+  // the tool; the tool must take it as a failed write.
   const Row rows[] = {
       {"disk full", true, -1},
       {"file size limit before the first write", false, 0},
+      {"file size limit of 4 KiB", false, 4096},
       {"file size limit in the middle", false, size / 2},
       {"file size limit at the last byte", false, size - 1},
+      {"disk full, the message to a closed pipe", true, -1, true},
+      {"file size limit, the message to a closed pipe", false, 4096, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ScratchDir dir;
     dir.write("big.hlp", big);
-    if (row.toDevFull) dir.makeSymlink("/dev/full", "INDEX.TXT");
+    if (row.toDevFull) {
+      dir.makeSymlink("/dev/full", "INDEX.TXT");
+    } else {
+      dir.write("INDEX.TXT", kEarlier);
+    }
     ProcessResult result =
-        runTool(dir, {"1", "big.hlp"}, {.fileSize = row.fileSize});
+        runTool(dir, {"1", "big.hlp"},
+                {.fileSize = row.fileSize, .outputClosed = row.outputClosed});
     EXPECT_EQ(result.status, 11);
-    EXPECT_EQ(result.output, "Error: unable to write INDEX.TXT\r\n");
+    EXPECT_EQ(result.output, row.outputClosed ? "" : cannotWrite);
     EXPECT_FALSE(dir.exists("INDEX.TXT"));
   }
+}
+
+TEST(ToolTest, AClosedStandardOutputChangesNothingElse) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+  };
+  const Row rows[] = {
+      {"usage", {"x"}, 2},
+      {"duplicate", {"1", "alpha.hlp", "ALPHA.HLP"}, 4},
+      {"cannot open", {"1", "gone.hlp"}, 10},
+      {"written", {"100", "alpha.hlp", "beta.hlp"}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    dir.write("alpha.hlp", kAlpha);
+    dir.write("beta.hlp", kBeta);
+    dir.write("INDEX.TXT", kEarlier);
+    ProcessResult result = runTool(dir, row.args, {.outputClosed = true});
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(dir.read("INDEX.TXT"),
+              row.status == 0 ? test::alphaBetaTopic() : kEarlier);
+  }
+}
+
+TEST(ToolTest, AnInterruptWhileWritingRemovesThePartialIndex) {
+  ScratchDir dir;
+  std::string source = ";CONTEXT many\r\n";
+  for (int i = 0; i < 400000; ++i)
+    source += ";INDEX a phrase of some length " + std::to_string(i) + "\r\n";
+  dir.write("many.hlp", source);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    bool seen = false;
+    ProcessResult result =
+        test::runProcess({BRUNTEL_BINARY, "1", "many.hlp"}, dir.path(), {},
+                         [&](const test::RunningProcess& process) {
+                           // Sources are read first; INDEX.TXT appears when the
+                           // writing begins, which then takes tens of
+                           // milliseconds.
+                           auto deadline = std::chrono::steady_clock::now() +
+                                           std::chrono::minutes(1);
+                           while (!(seen = dir.exists("INDEX.TXT")) &&
+                                  std::chrono::steady_clock::now() < deadline) {
+                           }
+                           process.signal(signal);
+                         });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(result.status, 128 + signal);  // ended by that same signal
+    EXPECT_EQ(result.output, "");
+    EXPECT_FALSE(dir.exists("INDEX.TXT"));
+  }
+}
+
+TEST(ToolTest, ADirectoryThatCannotBeListedIsNoEmptyMatch) {
+  // As root, which lists any directory, the run drops to an unprivileged
+  // user that can walk through the scratch directory. A directory below
+  // the unlistable one cannot be told missing either: its name may be
+  // spelled otherwise on the host.
+  struct Row {
+    const char* spec;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"sub\\*.hlp", "Error: unable to open C:SUB\\*.HLP.\r\n"},
+      {"sub\\inner\\*.hlp", "Error: unable to open C:SUB\\INNER\\*.HLP.\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.spec);
+    ScratchDir dir;
+    dir.setMode("", 0755);
+    dir.write("sub/alpha.hlp", kAlpha);
+    dir.write("sub/inner/beta.hlp", kBeta);
+    dir.write("INDEX.TXT", kEarlier);
+    dir.setMode("sub", 0311);
+    ProcessResult result =
+        runTool(dir, {"1", row.spec}, {.unprivileged = true});
+    dir.setMode("sub", 0755);
+    EXPECT_EQ(result.status, 10);
+    EXPECT_EQ(result.output, row.message);
+    EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
+  }
+}
+
+TEST(ToolTest, NoDescriptorLeftForAListingIsNoEmptyMatch) {
+  if (BRUNTEL_SANITIZED)
+    GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own";
+  // Whatever the limit, the run either reads the source or fails; it never
+  // writes an index without it. A relative directory stays relative in the
+  // merged path.
+  const std::string pattern = "Error: unable to open C:SUB\\*.HLP.\r\n";
+  ScratchDir dir;
+  dir.write("sub/alpha.hlp", kAlpha);
+  bool listingFailed = false;
+  bool loaded = false;
+  for (long openFiles = 3; openFiles <= 10; ++openFiles) {
+    SCOPED_TRACE(openFiles);
+    dir.write("INDEX.TXT", kEarlier);
+    ProcessResult result = runTool(dir, {"1", "sub\\*.hlp"},
+                                   {.openFiles = openFiles, .quiet = true});
+    // Too few even to load the program's libraries.
+    if (!loaded && result.status == 127) continue;
+    loaded = true;
+    if (result.status == 0) {
+      EXPECT_NE(dir.read("INDEX.TXT").find(" \x02 apple \x02\r\n"),
+                std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(result.status, 10);
+    EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
+    if (result.output == pattern) {
+      listingFailed = true;
+    } else {
+      EXPECT_EQ(result.output, "Error: unable to open C:SUB\\alpha.hlp.\r\n");
+    }
+  }
+  EXPECT_TRUE(listingFailed);
+}
+
+TEST(ToolTest, ARemovedWorkingDirectoryIsNotGuessed) {
+  // Each name exists where a guess would look: above the removed directory,
+  // or (/etc/passwd) from the host root, which a tool taking the root for
+  // the missing directory would read.
+  struct Row {
+    const char* argument;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"a.hlp", "Error: unable to open C:A.HLP.\r\n"},
+      {"..\\a.hlp", "Error: unable to open C:..\\A.HLP.\r\n"},
+      {"../../../../../../../../etc/passwd",
+       "Error: unable to open C:../../../../../../../../ETC/PASSWD.\r\n"},
+      {"*.hlp", "Error: unable to open C:*.HLP.\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.argument);
+    ScratchDir dir;
+    dir.write("a.hlp", kAlpha);
+    dir.makeDirectory("d");
+    ProcessResult result = test::runProcess(
+        {"/bin/sh", "-c", "cd d && rmdir ../d && exec \"$0\" 1 \"$1\"",
+         BRUNTEL_BINARY, row.argument},
+        dir.path());
+    EXPECT_EQ(result.status, 10);
+    EXPECT_EQ(result.output, row.message);
+  }
+}
+
+TEST(ToolTest, LineFeedsInArgumentsGoOutAsCrLf) {
+  ScratchDir dir;
+  dir.write("a.hlp", ";CONTEXT a\n;INDEX apple\n");
+  ProcessResult result = runTool(dir, {"1\n2", "a.hlp"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.read("INDEX.TXT"),
+            test::crlfLines({";INDEX hcIndex", ";CONTEXT hcIndex = 1", "2", "",
+                             " A", "", " \x02 apple \x02", "", ";LINK a", "",
+                             ";ENDCONTEXT"}));
+  result = runTool(dir, {"1", "a.hlp\nb.hlp"});
+  EXPECT_EQ(result.status, 10);
+  EXPECT_EQ(result.output,
+            "Error: unable to open " + dir.dosPath("A.HLP") + "\r\nB.HLP.\r\n");
 }
 
 TEST(ToolTest, EveryExitPathRunsCleanUnderValgrind) {
@@ -372,6 +549,37 @@ TEST(ToolTest, RunningOutOfMemoryEndsWithStatusFour) {
   EXPECT_EQ(result.status, 4);
   EXPECT_EQ(result.output, "Out of memory.\r\n");
   EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
+}
+
+TEST(ToolTest, TooSmallAnAddressSpaceEndsWithStatusFour) {
+  if (BRUNTEL_SANITIZED)
+    GTEST_SKIP() << "sanitizers cannot run under an address-space limit";
+  // In 16 KiB steps up to where a one-phrase run succeeds: below some
+  // limit the program cannot even be loaded (the shell's 127); above it
+  // every run ends with "Out of memory." or succeeds, and never aborts or
+  // loses the earlier INDEX.TXT.
+  ScratchDir dir;
+  dir.write("a.hlp", ";CONTEXT a\r\n;INDEX apple\r\n");
+  int outOfMemory = 0;
+  bool started = false;
+  for (long limit = 2L << 20; limit <= 8L << 20; limit += 16 << 10) {
+    SCOPED_TRACE(limit);
+    dir.write("INDEX.TXT", kEarlier);
+    ProcessResult result =
+        runTool(dir, {"1", "a.hlp"}, {.addressSpace = limit, .quiet = true});
+    if (result.status == 0) {
+      EXPECT_EQ(dir.read("INDEX.TXT").rfind(";INDEX hcIndex\r\n", 0), 0u);
+      break;
+    }
+    EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
+    if (!started && result.status == 127) continue;
+    started = true;
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.output, "Out of memory.\r\n");
+    ++outOfMemory;
+  }
+  EXPECT_GT(outOfMemory, 0);
+  EXPECT_EQ(dir.read("INDEX.TXT").rfind(";INDEX hcIndex\r\n", 0), 0u);
 }
 
 }  // namespace
