@@ -19,16 +19,22 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 Entries entriesOf(const IndexTree& tree) {
   Entries entries;
-  tree.forEach([&](const IndexEntry& e) {
+  tree.forEachEntry([&](const IndexEntry& e) {
     entries.emplace_back(e.text.get(), e.context);
   });
   return entries;
 }
 
-ScanOutcome scan(const std::string& source, IndexTree& tree,
+ScanOutcome scan(Scanner& scanner, const std::string& source, IndexTree& tree,
                  std::size_t pieceSize = 1 << 20) {
   TextReader reader(std::make_unique<MemorySource>(source, pieceSize));
-  return scanSource(reader, tree);
+  return scanner.scanSource(reader, tree);
+}
+
+ScanOutcome scan(const std::string& source, IndexTree& tree,
+                 std::size_t pieceSize = 1 << 20) {
+  Scanner scanner;
+  return scan(scanner, source, tree, pieceSize);
 }
 
 TEST(ScannerTest, ReadsIndexLinesOfContextBlocks) {

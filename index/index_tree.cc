@@ -1,8 +1,13 @@
 #include "index/index_tree.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
+
+#include "index/node_search.h"
 
 namespace bruntel {
 namespace {
@@ -44,29 +49,15 @@ class SpareNodes {
   int taken = 0;
 };
 
-struct NodeSearch {
-  bool present;
-  int position;
-};
+// Keys inserted by one sort; a larger batch is taken in pieces.
+constexpr std::size_t kSortedBatch = 4096;
+// Keys whose searches run side by side.
+constexpr std::size_t kSearchGroup = 32;
 
-// Binary search in one node; the position is the number of entries that
-// sort before the key, or the slot of the equal entry.
-NodeSearch searchNode(const IndexNode& node, const IndexEntry& key) {
-  node.prefetchPhrases();
-  int low = 0;
-  int high = node.count - 1;
-  while (high >= low) {
-    int mid = (low + high) / 2;
-    int order = comparePhrases(key, node.entries[mid]);
-    if (order < 0) {
-      high = mid - 1;
-    } else if (order > 0) {
-      low = mid + 1;
-    } else {
-      return {true, mid};
-    }
-  }
-  return {false, low};
+// The order of comparePhrases, on the phrases alone.
+int compareTexts(const char* a, const char* b) {
+  if (!a || !b) return (a != nullptr) - (b != nullptr);
+  return std::strcmp(a, b);
 }
 
 void prefetchNode(const IndexNode* node) {
@@ -125,58 +116,23 @@ std::unique_ptr<IndexNode> splitNode(IndexNode& node, int pos,
   return fresh;
 }
 
+void walk(const IndexNode& node, IndexTree::Visitor visitor, void* data) {
+  prefetchPhrases(node);
+  for (int i = 0; i < node.count; ++i) {
+    if (node.children[i]) walk(*node.children[i], visitor, data);
+    visitor(node.entries[i], data);
+  }
+  if (node.children[node.count])
+    walk(*node.children[node.count], visitor, data);
+}
+
 }  // namespace
 
 IndexTree::~IndexTree() = default;
 
 IndexTree::FindResult IndexTree::findEntry(const IndexEntry& key) const {
-  FindResult result;
-  IndexNode* node = root.get();
-  while (node != nullptr) {
-    NodeSearch search = searchNode(*node, key);
-    result.node = node;
-    result.position = search.position;
-    if (search.present) {
-      result.present = true;
-      return result;
-    }
-    node = node->children[search.position].get();
-  }
-  return result;
-}
-
-void IndexTree::prefetchPaths(const IndexEntry* keys, std::size_t count) const {
-  // A tree this low fits in the caches, where the extra search costs more
-  // than the misses it would save.
-  constexpr int kMinHeight = 7;
-  int height = 0;
-  for (const IndexNode* n = root.get(); n != nullptr && height < kMinHeight;
-       n = n->children[0].get()) {
-    ++height;
-  }
-  if (height < kMinHeight) return;
-
-  const IndexNode* nodes[kPrefetchBatch];
-  count = std::min(count, kPrefetchBatch);
-  for (std::size_t i = 0; i < count; ++i) nodes[i] = root.get();
-  // One level at a time for every key: each pass asks for the next nodes of
-  // all keys before any of them is needed.
-  for (bool descending = root != nullptr; descending;) {
-    descending = false;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (nodes[i] != nullptr) nodes[i]->prefetchPhrases();
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      if (nodes[i] == nullptr) continue;
-      NodeSearch search = searchNode(*nodes[i], keys[i]);
-      nodes[i] =
-          search.present ? nullptr : nodes[i]->children[search.position].get();
-      if (nodes[i] != nullptr) {
-        prefetchNode(nodes[i]);
-        descending = true;
-      }
-    }
-  }
+  if (!root) return {};
+  return findEntryFrom(*root, key);
 }
 
 bool IndexTree::insertEntry(const IndexEntry& key) {
@@ -184,16 +140,99 @@ bool IndexTree::insertEntry(const IndexEntry& key) {
   if (where.present) return false;
   IndexEntry carry(key);
   if (key.text && !carry.text) throw std::bad_alloc();
-  return insertOwned(carry, where);
+  insertOwned(carry, where);
+  return true;
 }
 
-bool IndexTree::insertEntry(IndexEntry&& key) {
-  FindResult where = findEntry(key);
-  if (where.present) return false;
-  return insertOwned(key, where);
+std::size_t IndexTree::insertEntries(IndexEntry* entries, std::size_t count) {
+  std::size_t added = 0;
+  while (added < count) {
+    std::size_t size = std::min(count - added, kSortedBatch);
+    std::size_t taken = insertSorted(entries + added, size);
+    added += taken;
+    if (taken < size) break;
+  }
+  return added;
 }
 
-bool IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
+std::size_t IndexTree::insertSorted(IndexEntry* entries, std::size_t count) {
+  // Entries go in in order of phrase, each search starting where its
+  // search ended in the tree as it was: consecutive phrases share most of
+  // their path, which is then already in the cache. Which entry is refused
+  // first in reading order is settled before anything is added, so that
+  // exactly the entries read before it are added.
+  struct Pending {
+    const char* text;
+    IndexNode* hint;  // where the key's search ended; null: the root
+    std::uint32_t reading;
+  };
+  Pending pending[kSortedBatch];
+  for (std::size_t i = 0; i < count; ++i)
+    pending[i] = {entries[i].text.get(), nullptr,
+                  static_cast<std::uint32_t>(i)};
+  std::sort(pending, pending + count, [](const Pending& a, const Pending& b) {
+    int order = compareTexts(a.text, b.text);
+    return order < 0 || (order == 0 && a.reading < b.reading);
+  });
+
+  // Of equal phrases the first read is kept and the later ones refused.
+  std::size_t firstRefused = count;
+  for (std::size_t i = 1; i < count; ++i) {
+    if (compareTexts(pending[i].text, pending[i - 1].text) == 0)
+      firstRefused = std::min<std::size_t>(firstRefused, pending[i].reading);
+  }
+
+  // The searches run a level at a time for a group of keys, so that the
+  // cache misses of a group overlap: each pass asks for the next nodes of
+  // all of them before any is needed.
+  for (std::size_t group = 0; group < count && root; group += kSearchGroup) {
+    std::size_t size = std::min(kSearchGroup, count - group);
+    Pending* keys = pending + group;
+    IndexNode* nodes[kSearchGroup];
+    for (std::size_t i = 0; i < size; ++i)
+      nodes[i] = keys[i].reading < firstRefused ? root.get() : nullptr;
+    for (bool descending = true; descending;) {
+      descending = false;
+      for (std::size_t i = 0; i < size; ++i) {
+        if (nodes[i] != nullptr) prefetchPhrases(*nodes[i]);
+      }
+      for (std::size_t i = 0; i < size; ++i) {
+        if (nodes[i] == nullptr) continue;
+        NodeSearch search = searchNode(*nodes[i], entries[keys[i].reading]);
+        if (search.present) {
+          firstRefused = std::min<std::size_t>(firstRefused, keys[i].reading);
+          nodes[i] = nullptr;
+          continue;
+        }
+        keys[i].hint = nodes[i];
+        nodes[i] = nodes[i]->children[search.position].get();
+        if (nodes[i] != nullptr) {
+          prefetchNode(nodes[i]);
+          descending = true;
+        }
+      }
+    }
+  }
+
+  // The hints' nodes and phrases, asked for a few keys ahead, are at hand
+  // when their turn comes.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + 2 * kAhead < count && pending[i + 2 * kAhead].hint)
+      prefetchNode(pending[i + 2 * kAhead].hint);
+    if (i + kAhead < count && pending[i + kAhead].hint)
+      prefetchPhrases(*pending[i + kAhead].hint);
+    if (pending[i].reading >= firstRefused) continue;
+    IndexEntry& entry = entries[pending[i].reading];
+    IndexNode* start = pending[i].hint ? pending[i].hint : root.get();
+    FindResult where = start ? findEntryFrom(*start, entry) : FindResult{};
+    assert(!where.present);
+    insertOwned(entry, where);
+  }
+  return firstRefused;
+}
+
+void IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
   // Allocate every node the insertion needs before touching the tree, so
   // that running out of memory leaves it as it was: one per full node on
   // the way up, and a new root if the splits reach the top.
@@ -212,7 +251,7 @@ bool IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
   while (node != nullptr) {
     if (node->count < kMaxEntries) {
       insertIntoNode(*node, pos, carry, std::move(right));
-      return true;
+      return;
     }
     right = splitNode(*node, pos, carry, std::move(right), spare.take());
     node = node->parent;
@@ -224,11 +263,10 @@ bool IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
   adopt(*newRoot, newRoot->children[0], std::move(root));
   adopt(*newRoot, newRoot->children[1], std::move(right));
   root = std::move(newRoot);
-  return true;
 }
 
 void IndexTree::forEachEntry(Visitor visitor, void* data) const {
-  forEach([visitor, data](const IndexEntry& entry) { visitor(entry, data); });
+  if (root) walk(*root, visitor, data);
 }
 
 }  // namespace bruntel
