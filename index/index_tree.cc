@@ -60,10 +60,39 @@ int compareTexts(const char* a, const char* b) {
   return std::strcmp(a, b);
 }
 
+// The first eight bytes of a phrase, zeros past its end, as one number
+// that orders as the phrases do as far as those bytes go.
+std::uint64_t leadingBytes(const char* text) {
+  std::uint64_t head = 0;
+  bool ended = text == nullptr;
+  for (int i = 0; i < 8; ++i) {
+    unsigned char byte = ended ? 0 : static_cast<unsigned char>(text[i]);
+    ended = ended || byte == 0;
+    head = head << 8 | byte;
+  }
+  return head;
+}
+
 void prefetchNode(const IndexNode* node) {
   const char* bytes = reinterpret_cast<const char*>(node);
   for (std::size_t offset = 0; offset < sizeof(IndexNode); offset += 64) {
     __builtin_prefetch(bytes + offset);
+  }
+}
+
+// The deepest node above both keys' places, which is above the place of
+// every key between them.
+IndexNode* commonStart(IndexNode& root, const IndexEntry& first,
+                       const IndexEntry& last) {
+  IndexNode* node = &root;
+  for (;;) {
+    NodeSearch a = searchNode(*node, first);
+    if (a.present) return node;
+    NodeSearch b = searchNode(*node, last);
+    if (b.present || b.position != a.position) return node;
+    IndexNode* child = node->children[a.position].get();
+    if (child == nullptr) return node;
+    node = child;
   }
 }
 
@@ -162,23 +191,34 @@ std::size_t IndexTree::insertSorted(IndexEntry* entries, std::size_t count) {
   // first in reading order is settled before anything is added, so that
   // exactly the entries read before it are added.
   struct Pending {
+    std::uint64_t head;  // leadingBytes of the phrase
     const char* text;
-    IndexNode* hint;  // where the key's search ended; null: the root
+    IndexNode* hint;  // the leaf where the key's search ended, or null
     std::uint32_t reading;
+    std::int16_t position;  // the key's slot in `hint`
   };
   Pending pending[kSortedBatch];
-  for (std::size_t i = 0; i < count; ++i)
-    pending[i] = {entries[i].text.get(), nullptr,
-                  static_cast<std::uint32_t>(i)};
-  std::sort(pending, pending + count, [](const Pending& a, const Pending& b) {
-    int order = compareTexts(a.text, b.text);
-    return order < 0 || (order == 0 && a.reading < b.reading);
-  });
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* text = entries[i].text.get();
+    pending[i] = {leadingBytes(text), text, nullptr,
+                  static_cast<std::uint32_t>(i), 0};
+  }
+  auto compare = [](const Pending& a, const Pending& b) {
+    if (a.head != b.head) return a.head < b.head ? -1 : 1;
+    // Eight equal bytes, none of them the end: the rest decides.
+    if ((a.head & 0xff) != 0) return std::strcmp(a.text + 8, b.text + 8);
+    return compareTexts(a.text, b.text);
+  };
+  std::sort(pending, pending + count,
+            [&compare](const Pending& a, const Pending& b) {
+              int order = compare(a, b);
+              return order < 0 || (order == 0 && a.reading < b.reading);
+            });
 
   // Of equal phrases the first read is kept and the later ones refused.
   std::size_t firstRefused = count;
   for (std::size_t i = 1; i < count; ++i) {
-    if (compareTexts(pending[i].text, pending[i - 1].text) == 0)
+    if (compare(pending[i], pending[i - 1]) == 0)
       firstRefused = std::min<std::size_t>(firstRefused, pending[i].reading);
   }
 
@@ -188,9 +228,13 @@ std::size_t IndexTree::insertSorted(IndexEntry* entries, std::size_t count) {
   for (std::size_t group = 0; group < count && root; group += kSearchGroup) {
     std::size_t size = std::min(kSearchGroup, count - group);
     Pending* keys = pending + group;
+    // The keys are in order, so they all lie under the node where the
+    // paths of the first and the last part.
+    IndexNode* start = commonStart(*root, entries[keys[0].reading],
+                                   entries[keys[size - 1].reading]);
     IndexNode* nodes[kSearchGroup];
     for (std::size_t i = 0; i < size; ++i)
-      nodes[i] = keys[i].reading < firstRefused ? root.get() : nullptr;
+      nodes[i] = keys[i].reading < firstRefused ? start : nullptr;
     for (bool descending = true; descending;) {
       descending = false;
       for (std::size_t i = 0; i < size; ++i) {
@@ -205,6 +249,7 @@ std::size_t IndexTree::insertSorted(IndexEntry* entries, std::size_t count) {
           continue;
         }
         keys[i].hint = nodes[i];
+        keys[i].position = static_cast<std::int16_t>(search.position);
         nodes[i] = nodes[i]->children[search.position].get();
         if (nodes[i] != nullptr) {
           prefetchNode(nodes[i]);
@@ -214,19 +259,25 @@ std::size_t IndexTree::insertSorted(IndexEntry* entries, std::size_t count) {
     }
   }
 
-  // The hints' nodes and phrases, asked for a few keys ahead, are at hand
-  // when their turn comes.
-  constexpr std::size_t kAhead = 8;
+  // A leaf changes only when a key is inserted into it, and the keys whose
+  // searches ended in one leaf come one after another. So where a key's
+  // search ended still holds unless the key inserted just before it had
+  // the same leaf; then the search starts again from that leaf.
+  constexpr std::size_t kAhead = 8;  // the leaves asked for ahead of need
+  IndexNode* changed = nullptr;
   for (std::size_t i = 0; i < count; ++i) {
-    if (i + 2 * kAhead < count && pending[i + 2 * kAhead].hint)
-      prefetchNode(pending[i + 2 * kAhead].hint);
     if (i + kAhead < count && pending[i + kAhead].hint)
-      prefetchPhrases(*pending[i + kAhead].hint);
-    if (pending[i].reading >= firstRefused) continue;
-    IndexEntry& entry = entries[pending[i].reading];
-    IndexNode* start = pending[i].hint ? pending[i].hint : root.get();
-    FindResult where = start ? findEntryFrom(*start, entry) : FindResult{};
+      prefetchNode(pending[i + kAhead].hint);
+    const Pending& key = pending[i];
+    if (key.reading >= firstRefused) continue;
+    IndexEntry& entry = entries[key.reading];
+    FindResult where{false, key.hint, key.position};
+    if (key.hint == nullptr || key.hint == changed) {
+      IndexNode* start = key.hint ? key.hint : root.get();
+      if (start) where = findEntryFrom(*start, entry);
+    }
     assert(!where.present);
+    changed = key.hint;
     insertOwned(entry, where);
   }
   return firstRefused;
