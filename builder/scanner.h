@@ -26,7 +26,7 @@ struct ScanOutcome {
 class Scanner {
  public:
   // The most entries handed to the index at once.
-  static constexpr std::size_t kBatchEntries = 4096;
+  static constexpr std::size_t kBatchEntries = 2048;
 
   // Throws std::bad_alloc when the buffer cannot be reserved.
   Scanner();

@@ -50,7 +50,9 @@ class SpareNodes {
 };
 
 // Keys inserted by one sort; a larger batch is taken in pieces.
-constexpr std::size_t kSortedBatch = 4096;
+constexpr std::size_t kSortedBatch = 2048;
+// Below this height insertEntries takes its entries in reading order.
+constexpr int kMinHeight = 6;
 // Keys whose searches run side by side.
 constexpr std::size_t kSearchGroup = 32;
 
@@ -174,6 +176,14 @@ bool IndexTree::insertEntry(const IndexEntry& key) {
 }
 
 std::size_t IndexTree::insertEntries(IndexEntry* entries, std::size_t count) {
+  // A tree this low stays in the caches, where sorting costs more than the
+  // misses it would save.
+  int height = 0;
+  for (const IndexNode* n = root.get(); n != nullptr && height < kMinHeight;
+       n = n->children[0].get()) {
+    ++height;
+  }
+  if (height < kMinHeight) return insertInOrder(entries, count);
   std::size_t added = 0;
   while (added < count) {
     std::size_t size = std::min(count - added, kSortedBatch);
@@ -182,6 +192,15 @@ std::size_t IndexTree::insertEntries(IndexEntry* entries, std::size_t count) {
     if (taken < size) break;
   }
   return added;
+}
+
+std::size_t IndexTree::insertInOrder(IndexEntry* entries, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    FindResult where = findEntry(entries[i]);
+    if (where.present) return i;
+    insertOwned(entries[i], where);
+  }
+  return count;
 }
 
 std::size_t IndexTree::insertSorted(IndexEntry* entries, std::size_t count) {

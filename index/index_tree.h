@@ -72,6 +72,7 @@ class IndexTree {
   const IndexNode* rootNode() const { return root.get(); }
 
  private:
+  std::size_t insertInOrder(IndexEntry* entries, std::size_t count);
   std::size_t insertSorted(IndexEntry* entries, std::size_t count);
   void insertOwned(IndexEntry& carry, const FindResult& where);
 
