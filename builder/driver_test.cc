@@ -118,6 +118,15 @@ TEST(DriverTest, SourceThatCannotBeReadToItsEndIsNotTakenAsRead) {
   EXPECT_EQ(host.created.count("INDEX.TXT"), 0u);
 }
 
+TEST(DriverTest, ARepeatComesBeforeALaterReadErrorInTheSameSource) {
+  FakeHost host = projectHost();
+  host.addUnreadableFile("C:\\WORK\\bad.hlp",
+                         ";CONTEXT c\r\n;INDEX Zebra\r\n;INDEX apple\r\n");
+  RunResult run = runWith(host, {"1", "a.hlp", "bad.hlp"});
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.console, "Error: index \"apple\" is duplicate\r\n");
+}
+
 TEST(DriverTest, ScansSourcesInOrderUpToTheFailure) {
   FakeHost host = projectHost();
   RunResult run = runWith(host, {"1", "b.hlp,a.hlp", "gone.hlp", "dup.hlp"});
