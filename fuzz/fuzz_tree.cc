@@ -48,6 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string_view input(reinterpret_cast<const char*>(data), size);
   IndexTree tree;
   std::set<std::string> model;
+  // An input that starts with '#' starts from a tree tall enough for
+  // batches to go in sorted: phrases in ascending order leave half-full
+  // nodes.
+  if (!input.empty() && input[0] == '#') {
+    for (int i = 0; i < 4000; ++i) {
+      std::string digits = std::to_string(10000 + i);
+      if (!tree.insertEntry(IndexEntry(digits, "ctx"))) std::abort();
+      model.insert(digits);
+    }
+    input.remove_prefix(1);
+  }
   // Each line is a phrase; consecutive lines with a leading '+' go in as one
   // batch, the others one by one.
   std::vector<std::string> batch;
