@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -213,6 +214,37 @@ TEST(ScannerTest, RepeatsInLongSourcesKeepExactlyThePhrasesReadBefore) {
     EXPECT_EQ(outcome.refusedPhrase, row.repeated);
     EXPECT_EQ(entriesOf(copy), kept);
   }
+}
+
+TEST(ScannerTest, ARepeatReadBeforeMemoryRunsOutIsStillReported) {
+  // The reader's line buffer comes first, then the phrase copies in
+  // reading order, then the node that takes the first "a". Failing the
+  // buffer, a copy of "a" or that node runs out of memory before the repeat
+  // is refused; failing any copy read after the repeat must not.
+  std::string source = ";CONTEXT c\n;INDEX a\n;INDEX a\n";
+  constexpr std::size_t kAfter = 30;
+  for (std::size_t i = 0; i < kAfter; ++i)
+    source += ";INDEX phrase " + std::to_string(i) + "\n";
+  Scanner scanner;
+  std::optional<TextReader> reader;
+  std::size_t failing = 0;
+  std::size_t injected = testing::sweepAllocationFailures(
+      [&] {
+        ++failing;
+        reader.emplace(std::make_unique<MemorySource>(source));
+      },
+      [&] {
+        IndexTree tree;
+        try {
+          ScanOutcome outcome = scanner.scanSource(*reader, tree);
+          EXPECT_EQ(outcome.result, ScanResult::refused) << failing;
+          EXPECT_EQ(outcome.refusedPhrase, "a");
+        } catch (const std::bad_alloc&) {
+          EXPECT_TRUE(failing <= 3 || failing > 3 + kAfter) << failing;
+        }
+      },
+      [](bool) {});
+  EXPECT_EQ(injected, 3 + kAfter + 1);
 }
 
 TEST(ScannerTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
