@@ -53,19 +53,18 @@ BENCHMARK(BM_InsertShuffled)
 void BM_InsertShuffledInBatches(benchmark::State& state) {
   const auto phrases =
       shuffledPhrases(static_cast<std::size_t>(state.range(0)));
+  constexpr std::size_t kBatch = 2000;  // about one help source
+  std::vector<IndexEntry> batch;
+  batch.reserve(kBatch);
   for (auto _ : state) {
     IndexTree tree;
-    constexpr std::size_t kBatch = IndexTree::kPrefetchBatch;
-    IndexEntry batch[kBatch];
     for (std::size_t i = 0; i < phrases.size(); i += kBatch) {
+      batch.clear();
       std::size_t n = std::min(kBatch, phrases.size() - i);
       for (std::size_t j = 0; j < n; ++j)
-        batch[j] = IndexEntry(phrases[i + j], "context_name");
-      tree.prefetchPaths(batch, n);
-      for (std::size_t j = 0; j < n; ++j) {
-        bool added = tree.insertEntry(std::move(batch[j]));
-        benchmark::DoNotOptimize(added);
-      }
+        batch.emplace_back(phrases[i + j], "context_name");
+      std::size_t added = tree.insertEntries(batch.data(), n);
+      benchmark::DoNotOptimize(added);
     }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -64,6 +64,7 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console,
     return kUsage;
   }
 
+  Scanner scanner;
   for (std::size_t i = 1; i < args.count(); ++i) {
     const char* spec = args.item(static_cast<std::ptrdiff_t>(i));
     // Commas only separate specifications.
@@ -81,7 +82,7 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console,
       std::unique_ptr<ByteSource> source = host.openDosPath(std::string(path));
       if (!source) return cannotOpen(path);
       TextReader reader(std::move(source));
-      ScanOutcome outcome = scanSource(reader, index);
+      ScanOutcome outcome = scanner.scanSource(reader, index);
       if (outcome.result == ScanResult::refused) {
         say(console,
             {"Error: index \"", outcome.refusedPhrase, "\" is duplicate"});

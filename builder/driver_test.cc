@@ -120,6 +120,16 @@ TEST(DriverTest, SourceThatCannotBeReadToItsEndIsNotTakenAsRead) {
   EXPECT_FALSE(indexFile(host));
 }
 
+TEST(DriverTest, ARepeatComesBeforeALaterReadErrorInTheSameSource) {
+  FakeHost host;
+  addProject(host);
+  host.addUnreadableFile("bad.hlp",
+                         ";CONTEXT c\r\n;INDEX Zebra\r\n;INDEX apple\r\n");
+  RunResult run = runWith(host, {"1", "a.hlp", "bad.hlp"});
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.console, "Error: index \"apple\" is duplicate\r\n");
+}
+
 TEST(DriverTest, ScansSourcesInOrderUpToTheFailure) {
   FakeHost host;
   addProject(host);

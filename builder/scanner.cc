@@ -37,21 +37,22 @@ std::string_view readLine(TextReader& source) {
 
 }  // namespace
 
-ScanOutcome scanSource(TextReader& source, IndexTree& index) {
-  // Phrases are gathered a few at a time so that the tree can fetch their
-  // paths together; they are still inserted one by one in reading order.
-  constexpr std::size_t kBatch = IndexTree::kPrefetchBatch;
-  IndexEntry pending[kBatch];
-  std::size_t pendingCount = 0;
-  auto insertPending = [&]() -> const IndexEntry* {
-    index.prefetchPaths(pending, pendingCount);
-    for (std::size_t i = 0; i < pendingCount; ++i) {
-      if (!index.insertEntry(std::move(pending[i]))) return &pending[i];
-    }
-    pendingCount = 0;
-    return nullptr;
-  };
+Scanner::Scanner() { pending.reserve(kBatchEntries); }
 
+bool Scanner::insertPending(IndexTree& index, ScanOutcome& outcome) {
+  std::size_t added = index.insertEntries(pending.data(), pending.size());
+  if (added < pending.size()) {
+    outcome = {ScanResult::refused, pending[added].text.get()};
+    return false;
+  }
+  pending.clear();
+  return true;
+}
+
+ScanOutcome Scanner::scanSource(TextReader& source, IndexTree& index) {
+  // Whatever an earlier scan left behind when it ended early.
+  pending.clear();
+  ScanOutcome outcome;
   char contextName[IndexEntry::kContextLength];
   while (source.good()) {
     std::string_view line = readLine(source);
@@ -69,19 +70,19 @@ ScanOutcome scanSource(TextReader& source, IndexTree& index) {
       if (startsWithKeyword(line, ";ENDCONTEXT")) break;
       if (!startsWithKeyword(line, ";INDEX")) continue;
       std::string_view phrase = line.substr(skipSpace(line, 6));
-      IndexEntry& entry = pending[pendingCount++];
-      entry = IndexEntry(phrase, std::string_view(contextName, length));
-      if (!entry.text) throw std::bad_alloc();
-      if (pendingCount == kBatch) {
-        if (const IndexEntry* refused = insertPending()) {
-          return {ScanResult::refused, refused->text.get()};
-        }
+      pending.emplace_back(phrase, std::string_view(contextName, length));
+      if (!pending.back().text) {
+        // A phrase refused before this one still ends the run first.
+        pending.pop_back();
+        if (!insertPending(index, outcome)) return outcome;
+        throw std::bad_alloc();
       }
+      if (pending.size() == kBatchEntries && !insertPending(index, outcome))
+        return outcome;
     }
   }
-  if (const IndexEntry* refused = insertPending())
-    return {ScanResult::refused, refused->text.get()};
-  return {};
+  (void)insertPending(index, outcome);
+  return outcome;
 }
 
 }  // namespace bruntel

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
+
+#include "index/index_entry.h"
 
 namespace bruntel {
 
@@ -14,10 +18,35 @@ struct ScanOutcome {
   std::string refusedPhrase;  // exactly as read, when refused
 };
 
-// Reads a help source to its end and inserts every ";INDEX" phrase of each
-// ";CONTEXT" block, with the block's name, into `index`, in reading order.
-// Stops at the first phrase already present. Running out of memory throws
-// std::bad_alloc.
-ScanOutcome scanSource(TextReader& source, IndexTree& index);
+// Reads help sources into an index. One scanner serves a whole run: it
+// gathers the entries of a source, up to kBatchEntries at a time, and hands
+// them to the index together, which takes them faster than one by one. Its
+// buffer is reserved once, so that its memory is not sought anew for every
+// source.
+class Scanner {
+ public:
+  // The most entries handed to the index at once.
+  static constexpr std::size_t kBatchEntries = 2048;
+
+  // Throws std::bad_alloc when the buffer cannot be reserved.
+  Scanner();
+  Scanner(const Scanner&) = delete;
+  Scanner& operator=(const Scanner&) = delete;
+
+  // Reads `source` to its end and inserts every ";INDEX" phrase of each
+  // ";CONTEXT" block, with the block's name, into `index`. Everything
+  // behaves as if each phrase were inserted when it is read: the first
+  // phrase already present, or read before in this source, is refused; the
+  // phrases read before it are in the index and none after it; and a
+  // refusal comes before anything that goes wrong later in the source.
+  // Running out of memory throws std::bad_alloc.
+  ScanOutcome scanSource(TextReader& source, IndexTree& index);
+
+ private:
+  // False, with the refused phrase in `outcome`, when one was refused.
+  bool insertPending(IndexTree& index, ScanOutcome& outcome);
+
+  std::vector<IndexEntry> pending;  // in reading order
+};
 
 }  // namespace bruntel

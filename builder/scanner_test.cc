@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,16 +21,22 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 Entries entriesOf(const IndexTree& tree) {
   Entries entries;
-  tree.forEach([&](const IndexEntry& e) {
+  tree.forEachEntry([&](const IndexEntry& e) {
     entries.emplace_back(e.text.get(), e.context);
   });
   return entries;
 }
 
-ScanOutcome scan(const std::string& source, IndexTree& tree,
+ScanOutcome scan(Scanner& scanner, const std::string& source, IndexTree& tree,
                  std::size_t pieceSize = 1 << 20) {
   TextReader reader(std::make_unique<test::MemorySource>(source, pieceSize));
-  return scanSource(reader, tree);
+  return scanner.scanSource(reader, tree);
+}
+
+ScanOutcome scan(const std::string& source, IndexTree& tree,
+                 std::size_t pieceSize = 1 << 20) {
+  Scanner scanner;
+  return scan(scanner, source, tree, pieceSize);
 }
 
 TEST(ScannerTest, ReadsIndexLinesOfContextBlocks) {
@@ -130,6 +138,10 @@ TEST(ScannerTest, RefusesTheSecondOfTwoEqualPhrasesAndStopsThere) {
        ";CONTEXT a\n;INDEX\n;INDEX   \n",
        "",
        {{"", "a"}}},
+      {"two repeats, the later-read sorts first",
+       ";CONTEXT a\n;INDEX m\n;INDEX z\n;INDEX b\n;INDEX z\n;INDEX b\n",
+       "z",
+       {{"b", "a"}, {"m", "a"}, {"z", "a"}}},
       {"trailing blanks are part of the phrase",
        ";CONTEXT a\n;INDEX p \n;INDEX p\n;INDEX p \n",
        "p ",
@@ -153,6 +165,86 @@ TEST(ScannerTest, CaseVariantsAcrossSourcesAreKeptAndRepeatsRefused) {
   EXPECT_EQ(third.result, ScanResult::refused);
   EXPECT_EQ(third.refusedPhrase, "Index");
   EXPECT_EQ(entriesOf(tree), (Entries{{"Index", "a"}, {"index", "b"}}));
+}
+
+TEST(ScannerTest, RepeatsInLongSourcesKeepExactlyThePhrasesReadBefore) {
+  // A tree tall enough for batches to go in sorted, then sources of several
+  // batches with repeats planted around the batch edges.
+  IndexTree tree;
+  Scanner scanner;
+  auto numbered = [](const char* prefix, std::size_t i) {
+    // Reversed digits, so that reading order is not phrase order.
+    std::string digits = std::to_string(100000 + i);
+    return prefix + std::string(digits.rbegin(), digits.rend());
+  };
+  std::string first = ";CONTEXT first\n";
+  for (std::size_t i = 0; i < 40000; ++i)
+    first += ";INDEX " + numbered("t", i) + "\n";
+  ASSERT_EQ(scan(scanner, first, tree).result, ScanResult::done);
+  const Entries before = entriesOf(tree);
+
+  constexpr std::size_t kBatch = Scanner::kBatchEntries;
+  struct Row {
+    const char* name;
+    std::size_t at;
+    std::string repeated;
+  };
+  const Row rows[] = {
+      {"last of the first batch", kBatch - 1, numbered("t", 7)},
+      {"first of the second batch", kBatch, numbered("s", kBatch - 1)},
+      {"late in the source", 3 * kBatch - 2, numbered("s", 3)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    IndexTree copy;
+    for (const auto& [phrase, context] : before)
+      ASSERT_TRUE(copy.insertEntry(IndexEntry(phrase, context)));
+    std::string source = ";CONTEXT second\n";
+    Entries kept = before;
+    for (std::size_t i = 0; i < 3 * kBatch; ++i) {
+      std::string phrase = i == row.at ? row.repeated : numbered("s", i);
+      // A second, later repeat that sorts first must not be the one named.
+      if (i == row.at + 1) phrase = numbered("s", 0);
+      source += ";INDEX " + phrase + "\n";
+      if (i < row.at) kept.emplace_back(phrase, "second");
+    }
+    std::sort(kept.begin(), kept.end());
+    ScanOutcome outcome = scan(scanner, source, copy);
+    EXPECT_EQ(outcome.result, ScanResult::refused);
+    EXPECT_EQ(outcome.refusedPhrase, row.repeated);
+    EXPECT_EQ(entriesOf(copy), kept);
+  }
+}
+
+TEST(ScannerTest, ARepeatReadBeforeMemoryRunsOutIsStillReported) {
+  // The reader's line buffer comes first, then the phrase copies in
+  // reading order, then the node that takes the first "a". Failing the
+  // buffer, a copy of "a" or that node runs out of memory before the repeat
+  // is refused; failing any copy read after the repeat must not.
+  std::string source = ";CONTEXT c\n;INDEX a\n;INDEX a\n";
+  constexpr std::size_t kAfter = 30;
+  for (std::size_t i = 0; i < kAfter; ++i)
+    source += ";INDEX phrase " + std::to_string(i) + "\n";
+  Scanner scanner;
+  std::optional<TextReader> reader;
+  std::size_t failing = 0;
+  std::size_t injected = test::sweepAllocationFailures(
+      [&] {
+        ++failing;
+        reader.emplace(std::make_unique<test::MemorySource>(source));
+      },
+      [&] {
+        IndexTree tree;
+        try {
+          ScanOutcome outcome = scanner.scanSource(*reader, tree);
+          EXPECT_EQ(outcome.result, ScanResult::refused) << failing;
+          EXPECT_EQ(outcome.refusedPhrase, "a");
+        } catch (const std::bad_alloc&) {
+          EXPECT_TRUE(failing <= 3 || failing > 3 + kAfter) << failing;
+        }
+      },
+      [](bool) {});
+  EXPECT_EQ(injected, 3 + kAfter + 1);
 }
 
 TEST(ScannerTest, RunningOutOfMemoryThrowsAndLeaksNothing) {

@@ -17,7 +17,7 @@ void writeTopic(TextWriter& out, const IndexTree& index,
   // Byte order puts every upper-case initial before every lower-case one,
   // so a letter's heading may come twice; it is never reset.
   char lastLetter = '\0';
-  index.forEach([&](const IndexEntry& entry) {
+  index.forEachEntry([&](const IndexEntry& entry) {
     const char* phrase = entry.text ? entry.text.get() : "";
     if (isLetter(phrase[0]) && toUpper(phrase[0]) != lastLetter) {
       lastLetter = toUpper(phrase[0]);
@@ -34,7 +34,7 @@ void writeTopic(TextWriter& out, const IndexTree& index,
   });
   out.endLine();
 
-  index.forEach([&](const IndexEntry& entry) {
+  index.forEachEntry([&](const IndexEntry& entry) {
     out.write(";LINK ");
     out.writeLine(entry.context);
   });

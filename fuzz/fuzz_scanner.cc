@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   IndexTree tree;
   // Read in small pieces, so that block boundaries fall everywhere.
   TextReader reader(std::make_unique<test::MemorySource>(bytes, 1 + size % 7));
-  ScanOutcome outcome = scanSource(reader, tree);
+  Scanner scanner;
+  ScanOutcome outcome = scanner.scanSource(reader, tree);
   if (outcome.result == ScanResult::refused &&
       outcome.refusedPhrase.size() > 249)
     std::abort();

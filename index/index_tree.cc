@@ -1,8 +1,13 @@
 #include "index/index_tree.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
+
+#include "index/node_search.h"
 
 namespace bruntel {
 namespace {
@@ -44,35 +49,52 @@ class SpareNodes {
   int taken = 0;
 };
 
-struct NodeSearch {
-  bool present;
-  int position;
-};
+// Keys inserted by one sort; a larger batch is taken in pieces.
+constexpr std::size_t kSortedBatch = 2048;
+// Below this height insertEntries takes its entries in reading order.
+constexpr int kMinHeight = 6;
+// Keys whose searches run side by side.
+constexpr std::size_t kSearchGroup = 32;
 
-// Binary search in one node; the position is the number of entries that
-// sort before the key, or the slot of the equal entry.
-NodeSearch searchNode(const IndexNode& node, const IndexEntry& key) {
-  node.prefetchPhrases();
-  int low = 0;
-  int high = node.count - 1;
-  while (high >= low) {
-    int mid = (low + high) / 2;
-    int order = comparePhrases(key, node.entries[mid]);
-    if (order < 0) {
-      high = mid - 1;
-    } else if (order > 0) {
-      low = mid + 1;
-    } else {
-      return {true, mid};
-    }
+// The order of comparePhrases, on the phrases alone.
+int compareTexts(const char* a, const char* b) {
+  if (!a || !b) return (a != nullptr) - (b != nullptr);
+  return std::strcmp(a, b);
+}
+
+// The first eight bytes of a phrase, zeros past its end, as one number
+// that orders as the phrases do as far as those bytes go.
+std::uint64_t leadingBytes(const char* text) {
+  std::uint64_t head = 0;
+  bool ended = text == nullptr;
+  for (int i = 0; i < 8; ++i) {
+    unsigned char byte = ended ? 0 : static_cast<unsigned char>(text[i]);
+    ended = ended || byte == 0;
+    head = head << 8 | byte;
   }
-  return {false, low};
+  return head;
 }
 
 void prefetchNode(const IndexNode* node) {
   const char* bytes = reinterpret_cast<const char*>(node);
   for (std::size_t offset = 0; offset < sizeof(IndexNode); offset += 64) {
     __builtin_prefetch(bytes + offset);
+  }
+}
+
+// The deepest node above both keys' places, which is above the place of
+// every key between them.
+IndexNode* commonStart(IndexNode& root, const IndexEntry& first,
+                       const IndexEntry& last) {
+  IndexNode* node = &root;
+  for (;;) {
+    NodeSearch a = searchNode(*node, first);
+    if (a.present) return node;
+    NodeSearch b = searchNode(*node, last);
+    if (b.present || b.position != a.position) return node;
+    IndexNode* child = node->children[a.position].get();
+    if (child == nullptr) return node;
+    node = child;
   }
 }
 
@@ -125,58 +147,23 @@ std::unique_ptr<IndexNode> splitNode(IndexNode& node, int pos,
   return fresh;
 }
 
+void walk(const IndexNode& node, IndexTree::Visitor visitor, void* data) {
+  prefetchPhrases(node);
+  for (int i = 0; i < node.count; ++i) {
+    if (node.children[i]) walk(*node.children[i], visitor, data);
+    visitor(node.entries[i], data);
+  }
+  if (node.children[node.count])
+    walk(*node.children[node.count], visitor, data);
+}
+
 }  // namespace
 
 IndexTree::~IndexTree() = default;
 
 IndexTree::FindResult IndexTree::findEntry(const IndexEntry& key) const {
-  FindResult result;
-  IndexNode* node = root.get();
-  while (node != nullptr) {
-    NodeSearch search = searchNode(*node, key);
-    result.node = node;
-    result.position = search.position;
-    if (search.present) {
-      result.present = true;
-      return result;
-    }
-    node = node->children[search.position].get();
-  }
-  return result;
-}
-
-void IndexTree::prefetchPaths(const IndexEntry* keys, std::size_t count) const {
-  // A tree this low fits in the caches, where the extra search costs more
-  // than the misses it would save.
-  constexpr int kMinHeight = 7;
-  int height = 0;
-  for (const IndexNode* n = root.get(); n != nullptr && height < kMinHeight;
-       n = n->children[0].get()) {
-    ++height;
-  }
-  if (height < kMinHeight) return;
-
-  const IndexNode* nodes[kPrefetchBatch];
-  count = std::min(count, kPrefetchBatch);
-  for (std::size_t i = 0; i < count; ++i) nodes[i] = root.get();
-  // One level at a time for every key: each pass asks for the next nodes of
-  // all keys before any of them is needed.
-  for (bool descending = root != nullptr; descending;) {
-    descending = false;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (nodes[i] != nullptr) nodes[i]->prefetchPhrases();
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      if (nodes[i] == nullptr) continue;
-      NodeSearch search = searchNode(*nodes[i], keys[i]);
-      nodes[i] =
-          search.present ? nullptr : nodes[i]->children[search.position].get();
-      if (nodes[i] != nullptr) {
-        prefetchNode(nodes[i]);
-        descending = true;
-      }
-    }
-  }
+  if (!root) return {};
+  return findEntryFrom(*root, key);
 }
 
 bool IndexTree::insertEntry(const IndexEntry& key) {
@@ -184,16 +171,138 @@ bool IndexTree::insertEntry(const IndexEntry& key) {
   if (where.present) return false;
   IndexEntry carry(key);
   if (key.text && !carry.text) throw std::bad_alloc();
-  return insertOwned(carry, where);
+  insertOwned(carry, where);
+  return true;
 }
 
-bool IndexTree::insertEntry(IndexEntry&& key) {
-  FindResult where = findEntry(key);
-  if (where.present) return false;
-  return insertOwned(key, where);
+std::size_t IndexTree::insertEntries(IndexEntry* entries, std::size_t count) {
+  // A tree this low stays in the caches, where sorting costs more than the
+  // misses it would save.
+  int height = 0;
+  for (const IndexNode* n = root.get(); n != nullptr && height < kMinHeight;
+       n = n->children[0].get()) {
+    ++height;
+  }
+  if (height < kMinHeight) return insertInOrder(entries, count);
+  std::size_t added = 0;
+  while (added < count) {
+    std::size_t size = std::min(count - added, kSortedBatch);
+    std::size_t taken = insertSorted(entries + added, size);
+    added += taken;
+    if (taken < size) break;
+  }
+  return added;
 }
 
-bool IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
+std::size_t IndexTree::insertInOrder(IndexEntry* entries, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    FindResult where = findEntry(entries[i]);
+    if (where.present) return i;
+    insertOwned(entries[i], where);
+  }
+  return count;
+}
+
+std::size_t IndexTree::insertSorted(IndexEntry* entries, std::size_t count) {
+  // Entries go in in order of phrase, each search starting where its
+  // search ended in the tree as it was: consecutive phrases share most of
+  // their path, which is then already in the cache. Which entry is refused
+  // first in reading order is settled before anything is added, so that
+  // exactly the entries read before it are added.
+  struct Pending {
+    std::uint64_t head;  // leadingBytes of the phrase
+    const char* text;
+    IndexNode* hint;  // the leaf where the key's search ended, or null
+    std::uint32_t reading;
+    std::int16_t position;  // the key's slot in `hint`
+  };
+  Pending pending[kSortedBatch];
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* text = entries[i].text.get();
+    pending[i] = {leadingBytes(text), text, nullptr,
+                  static_cast<std::uint32_t>(i), 0};
+  }
+  auto compare = [](const Pending& a, const Pending& b) {
+    if (a.head != b.head) return a.head < b.head ? -1 : 1;
+    // Eight equal bytes, none of them the end: the rest decides.
+    if ((a.head & 0xff) != 0) return std::strcmp(a.text + 8, b.text + 8);
+    return compareTexts(a.text, b.text);
+  };
+  std::sort(pending, pending + count,
+            [&compare](const Pending& a, const Pending& b) {
+              int order = compare(a, b);
+              return order < 0 || (order == 0 && a.reading < b.reading);
+            });
+
+  // Of equal phrases the first read is kept and the later ones refused.
+  std::size_t firstRefused = count;
+  for (std::size_t i = 1; i < count; ++i) {
+    if (compare(pending[i], pending[i - 1]) == 0)
+      firstRefused = std::min<std::size_t>(firstRefused, pending[i].reading);
+  }
+
+  // The searches run a level at a time for a group of keys, so that the
+  // cache misses of a group overlap: each pass asks for the next nodes of
+  // all of them before any is needed.
+  for (std::size_t group = 0; group < count && root; group += kSearchGroup) {
+    std::size_t size = std::min(kSearchGroup, count - group);
+    Pending* keys = pending + group;
+    // The keys are in order, so they all lie under the node where the
+    // paths of the first and the last part.
+    IndexNode* start = commonStart(*root, entries[keys[0].reading],
+                                   entries[keys[size - 1].reading]);
+    IndexNode* nodes[kSearchGroup];
+    for (std::size_t i = 0; i < size; ++i)
+      nodes[i] = keys[i].reading < firstRefused ? start : nullptr;
+    for (bool descending = true; descending;) {
+      descending = false;
+      for (std::size_t i = 0; i < size; ++i) {
+        if (nodes[i] != nullptr) prefetchPhrases(*nodes[i]);
+      }
+      for (std::size_t i = 0; i < size; ++i) {
+        if (nodes[i] == nullptr) continue;
+        NodeSearch search = searchNode(*nodes[i], entries[keys[i].reading]);
+        if (search.present) {
+          firstRefused = std::min<std::size_t>(firstRefused, keys[i].reading);
+          nodes[i] = nullptr;
+          continue;
+        }
+        keys[i].hint = nodes[i];
+        keys[i].position = static_cast<std::int16_t>(search.position);
+        nodes[i] = nodes[i]->children[search.position].get();
+        if (nodes[i] != nullptr) {
+          prefetchNode(nodes[i]);
+          descending = true;
+        }
+      }
+    }
+  }
+
+  // A leaf changes only when a key is inserted into it, and the keys whose
+  // searches ended in one leaf come one after another. So where a key's
+  // search ended still holds unless the key inserted just before it had
+  // the same leaf; then the search starts again from that leaf.
+  constexpr std::size_t kAhead = 8;  // the leaves asked for ahead of need
+  IndexNode* changed = nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count && pending[i + kAhead].hint)
+      prefetchNode(pending[i + kAhead].hint);
+    const Pending& key = pending[i];
+    if (key.reading >= firstRefused) continue;
+    IndexEntry& entry = entries[key.reading];
+    FindResult where{false, key.hint, key.position};
+    if (key.hint == nullptr || key.hint == changed) {
+      IndexNode* start = key.hint ? key.hint : root.get();
+      if (start) where = findEntryFrom(*start, entry);
+    }
+    assert(!where.present);
+    changed = key.hint;
+    insertOwned(entry, where);
+  }
+  return firstRefused;
+}
+
+void IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
   // Allocate every node the insertion needs before touching the tree, so
   // that running out of memory leaves it as it was: one per full node on
   // the way up, and a new root if the splits reach the top.
@@ -212,7 +321,7 @@ bool IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
   while (node != nullptr) {
     if (node->count < kMaxEntries) {
       insertIntoNode(*node, pos, carry, std::move(right));
-      return true;
+      return;
     }
     right = splitNode(*node, pos, carry, std::move(right), spare.take());
     node = node->parent;
@@ -224,11 +333,10 @@ bool IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
   adopt(*newRoot, newRoot->children[0], std::move(root));
   adopt(*newRoot, newRoot->children[1], std::move(right));
   root = std::move(newRoot);
-  return true;
 }
 
 void IndexTree::forEachEntry(Visitor visitor, void* data) const {
-  forEach([visitor, data](const IndexEntry& entry) { visitor(entry, data); });
+  if (root) walk(*root, visitor, data);
 }
 
 }  // namespace bruntel

@@ -19,18 +19,15 @@ struct IndexNode {
   std::unique_ptr<IndexNode> children[kMaxEntries + 1];
 
   bool isLeaf() const { return children[0] == nullptr; }
-
-  // Asks for all the node's phrases at once: they lie wherever they were
-  // allocated, and fetched together they cost one miss instead of one per
-  // comparison.
-  void prefetchPhrases() const {
-    for (int i = 0; i < count; ++i) __builtin_prefetch(entries[i].text.get());
-  }
 };
 
 // The ordered, duplicate-free index of a run: a B-tree of nodes holding 3
 // to 6 entries (the root 1 to 6), all leaves at one depth, every child's
-// `parent` pointing back at its node. Entries are never removed.
+// `parent` pointing back at its node. Entries are never removed, so a node,
+// once made, stays in the tree until the tree is destroyed.
+//
+// Exhausted memory throws std::bad_alloc; every insertion is then either
+// whole or not made at all.
 class IndexTree {
  public:
   struct FindResult {
@@ -48,41 +45,36 @@ class IndexTree {
   FindResult findEntry(const IndexEntry& key) const;
 
   // Adds a copy of `key`; false, with the tree unchanged, when an entry with
-  // the same phrase is present. Throws std::bad_alloc, with the tree
-  // unchanged, when a node or the phrase copy cannot be allocated.
+  // the same phrase is present.
   [[nodiscard]] bool insertEntry(const IndexEntry& key);
-  // The same, but takes the phrase over from `key` when it is added.
-  [[nodiscard]] bool insertEntry(IndexEntry&& key);
 
-  // The most keys one prefetchPaths call takes.
-  static constexpr std::size_t kPrefetchBatch = 32;
+  // Does what insertEntry would do for entries[0], entries[1], ... in turn,
+  // up to the first one refused, and returns how many were added: `count`,
+  // or the index of the first entry whose phrase is already in the tree or
+  // earlier in `entries`. The added entries hand their phrases over and are
+  // left without one; the refused entry and those after it are untouched.
+  // Faster than one by one. When memory runs out midway, the tree holds
+  // some of the entries before the first refused, each whole.
+  [[nodiscard]] std::size_t insertEntries(IndexEntry* entries,
+                                          std::size_t count);
 
-  // Brings into the cache the paths that finding `keys` will take, for all
-  // of them at once, so that their cache misses overlap; inserting them
-  // afterwards then finds its nodes at hand. Changes nothing; keys beyond
-  // kPrefetchBatch are left out.
-  void prefetchPaths(const IndexEntry* keys, std::size_t count) const;
-
-  // Calls `visitor` for every entry in ascending order of phrase.
+  // Calls `visitor(entry, data)` for every entry in ascending order of
+  // phrase.
   void forEachEntry(Visitor visitor, void* data) const;
+  // The same with any callable taking `const IndexEntry&`.
   template <typename F>
-  void forEach(F&& f) const {
-    if (root) walk(*root, f);
+  void forEachEntry(F visit) const {
+    forEachEntry(
+        [](const IndexEntry& entry, void* f) { (*static_cast<F*>(f))(entry); },
+        &visit);
   }
 
   const IndexNode* rootNode() const { return root.get(); }
 
  private:
-  bool insertOwned(IndexEntry& carry, const FindResult& where);
-  template <typename F>
-  static void walk(const IndexNode& node, F& f) {
-    node.prefetchPhrases();
-    for (int i = 0; i < node.count; ++i) {
-      if (node.children[i]) walk(*node.children[i], f);
-      f(node.entries[i]);
-    }
-    if (node.children[node.count]) walk(*node.children[node.count], f);
-  }
+  std::size_t insertInOrder(IndexEntry* entries, std::size_t count);
+  std::size_t insertSorted(IndexEntry* entries, std::size_t count);
+  void insertOwned(IndexEntry& carry, const FindResult& where);
 
   std::unique_ptr<IndexNode> root;
 };

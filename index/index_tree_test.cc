@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/alloc_fail.h"
@@ -181,6 +183,200 @@ TEST(IndexTreeTest, RunningOutOfMemoryLeavesTheTreeAsItWas) {
   EXPECT_EQ(injected, 1u + 4u);  // the phrase copy, three splits and a root
   EXPECT_TRUE(added);
   checkTree(tree);
+}
+
+using Contents = std::vector<std::pair<std::string, std::string>>;
+
+Contents contentsOf(const IndexTree& tree) {
+  Contents contents;
+  tree.forEachEntry([&](const IndexEntry& e) {
+    contents.emplace_back(e.text.get(), e.context);
+  });
+  return contents;
+}
+
+int heightOf(const IndexTree& tree) {
+  int height = 0;
+  for (const IndexNode* n = tree.rootNode(); n; n = n->children[0].get())
+    ++height;
+  return height;
+}
+
+// Inserts `batch` into `tree` with insertEntries and into `twin`, which
+// holds the same entries, one by one; both must end alike.
+void expectSameAsOneByOne(IndexTree& tree, IndexTree& twin,
+                          const std::vector<std::string>& batch,
+                          std::size_t expectedAdded) {
+  std::vector<IndexEntry> entries;
+  for (std::size_t i = 0; i < batch.size(); ++i)
+    entries.emplace_back(batch[i], "b" + std::to_string(i));
+  std::size_t oneByOne = 0;
+  while (oneByOne < batch.size() &&
+         twin.insertEntry(
+             IndexEntry(batch[oneByOne], "b" + std::to_string(oneByOne)))) {
+    ++oneByOne;
+  }
+  ASSERT_EQ(oneByOne, expectedAdded);
+  EXPECT_EQ(tree.insertEntries(entries.data(), entries.size()), expectedAdded);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i < expectedAdded) {
+      EXPECT_EQ(entries[i].text, nullptr);  // handed over to the tree
+    } else {
+      ASSERT_NE(entries[i].text, nullptr);  // left as it was
+      EXPECT_EQ(entries[i].text.get(), batch[i]);
+    }
+  }
+  EXPECT_EQ(contentsOf(tree), contentsOf(twin));
+  checkTree(tree);
+}
+
+TEST(IndexTreeTest, InsertEntriesAddsWhatInsertingOneByOneAddsUpToARefusal) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> batch;
+    std::size_t added;
+  };
+  const Row rows[] = {
+      {"all new, any order", {"b", "phrase 00003x", "a", "c"}, 4},
+      {"empty batch", {}, 0},
+      {"present in the tree", {"x", "phrase 00003", "a"}, 1},
+      {"equal in the batch: the later refused", {"m", "b", "m", "a"}, 2},
+      {"the later refusal sorts first", {"z", "q", "z", "a", "a"}, 2},
+      {"a refusal in the tree before one in the batch",
+       {"c", "phrase 00005", "b", "b"},
+       1},
+      {"a refusal in the batch before one in the tree",
+       {"c", "c", "phrase 00005", "b"},
+       1},
+      {"first entry refused", {"phrase 00000", "a"}, 0},
+  };
+  // A low tree and one tall enough for batches to go in sorted.
+  for (std::size_t filled : {std::size_t{10}, std::size_t{40000}}) {
+    std::vector<std::string> phrases = numbered(static_cast<int>(filled));
+    std::shuffle(phrases.begin(), phrases.end(), std::mt19937(5));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + " / " + std::to_string(filled));
+      IndexTree tree;
+      IndexTree twin;
+      for (const std::string& p : phrases) {
+        ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "T")));
+        ASSERT_TRUE(twin.insertEntry(IndexEntry(p, "T")));
+      }
+      if (filled > 10) {
+        ASSERT_GE(heightOf(tree), 6);
+      }
+      expectSameAsOneByOne(tree, twin, row.batch, row.added);
+    }
+  }
+}
+
+TEST(IndexTreeTest, InsertEntriesMatchesOneByOneOnLargeBatches) {
+  // Batches longer than one sort takes, with repeats planted at chosen
+  // places: a repeat of a phrase in the tree, or of one earlier in the
+  // batch.
+  struct Plant {
+    std::size_t at;
+    std::optional<std::size_t>
+        of;  // an earlier batch position; else a tree phrase
+  };
+  struct Row {
+    const char* name;
+    std::size_t size;
+    std::vector<Plant> plants;
+    std::size_t added;
+  };
+  const Row rows[] = {
+      {"no repeats", 9000, {}, 9000},
+      {"a tree phrase late", 5000, {{.at = 4500, .of = {}}}, 4500},
+      {"an early phrase again far on", 5000, {{.at = 4100, .of = 10}}, 4100},
+      {"repeat across a sort's edge", 2049, {{.at = 2048, .of = 2047}}, 2048},
+      {"two repeats, the later-read sorts first",
+       4096,
+       {{.at = 3000, .of = {}}, {.at = 3500, .of = 5}},
+       3000},
+      {"one entry", 1, {}, 1},
+      {"last of a few", 7, {{.at = 6, .of = 0}}, 6},
+  };
+  std::mt19937 random(20261222);
+  auto freshPhrase = [&random] {
+    std::string p;
+    for (int i = 0; i < 10; ++i) p += static_cast<char>('a' + random() % 26);
+    return p;
+  };
+  IndexTree tree;
+  IndexTree twin;
+  std::vector<std::string> inTree;
+  for (int i = 0; i < 40000; ++i) {
+    inTree.push_back(freshPhrase());
+    ASSERT_TRUE(tree.insertEntry(IndexEntry(inTree.back(), "T")));
+    ASSERT_TRUE(twin.insertEntry(IndexEntry(inTree.back(), "T")));
+  }
+  ASSERT_GE(heightOf(tree), 6);
+  const std::string largestInTree =
+      *std::max_element(inTree.begin(), inTree.end());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> batch;
+    for (std::size_t i = 0; i < row.size; ++i) batch.push_back(freshPhrase());
+    // Position 5 sorts before every other phrase and a tree phrase after
+    // them, so that a repeat of the one sorts before a repeat of the other.
+    if (row.size > 5) batch[5] = std::string("0") + row.name;
+    for (const Plant& plant : row.plants)
+      batch[plant.at] = plant.of ? batch[*plant.of] : largestInTree;
+    expectSameAsOneByOne(tree, twin, batch, row.added);
+  }
+}
+
+TEST(IndexTreeTest, RunningOutOfMemoryInABatchLeavesWholeInsertionsOnly) {
+  // A tall tree of ascending phrases, and a batch that crowds into a few of
+  // its leaves, so that it splits many nodes.
+  const std::vector<std::string> phrases = numbered(4000);
+  std::vector<std::string> batch;
+  for (int i = 0; i < 300; ++i)
+    batch.push_back("phrase 01000 " + std::to_string(i * 7919 % 300));
+  std::set<std::string> allowed(phrases.begin(), phrases.end());
+  allowed.insert(batch.begin(), batch.end());
+
+  std::optional<IndexTree> tree;
+  std::vector<IndexEntry> entries;
+  entries.reserve(batch.size());
+  std::size_t liveBefore = 0;
+  bool threw = false;
+  std::size_t injected = test::sweepAllocationFailures(
+      [&] {
+        liveBefore = test::liveAllocations();
+        tree.emplace();
+        for (const std::string& p : phrases)
+          ASSERT_TRUE(tree->insertEntry(IndexEntry(p, "T")));
+        ASSERT_GE(heightOf(*tree), 6);
+        entries.clear();
+        for (const std::string& p : batch) entries.emplace_back(p, "B");
+      },
+      [&] {
+        threw = false;
+        try {
+          EXPECT_EQ(tree->insertEntries(entries.data(), entries.size()),
+                    batch.size());
+        } catch (const std::bad_alloc&) {
+          threw = true;
+        }
+      },
+      [&](bool triggered) {
+        EXPECT_EQ(threw, triggered);
+        checkTree(*tree);
+        {
+          std::vector<std::string> held = phrasesOf(*tree);
+          EXPECT_GE(held.size(), phrases.size());
+          for (const std::string& p : held)
+            EXPECT_EQ(allowed.count(p), 1u) << p;
+        }
+        tree.reset();
+        entries.clear();
+        EXPECT_EQ(test::liveAllocations(), liveBefore);
+      });
+  RecordProperty("failed_allocations", static_cast<int>(injected));
+  EXPECT_GT(injected, 50u);
 }
 
 }  // namespace

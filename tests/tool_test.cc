@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "builder/scanner.h"
 #include "testing/lines.h"
 #include "testing/run_process.h"
 #include "testing/scratch_dir.h"
@@ -259,6 +261,116 @@ TEST(ToolTest, BadInputsHaveTheirDefinedOutcome) {
     ProcessResult result = runTool(dir, row.args);
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.output, row.output(dir));
+  }
+}
+
+TEST(ToolTest, TheFirstRepeatInReadingOrderEndsTheRun) {
+  // Reversed digits, so that reading order is not phrase order.
+  auto phrase = [](char prefix, std::size_t i) {
+    std::string digits = std::to_string(100000 + i);
+    return prefix + std::string(digits.rbegin(), digits.rend());
+  };
+  auto source = [&phrase](char prefix, std::size_t count,
+                          std::map<std::size_t, std::string> planted) {
+    std::string text = ";CONTEXT c\r\n";
+    for (std::size_t i = 0; i < count; ++i) {
+      auto it = planted.find(i);
+      text +=
+          ";INDEX " + (it == planted.end() ? phrase(prefix, i) : it->second);
+      text += "\r\n";
+    }
+    return text;
+  };
+  // Enough phrases ahead of the repeats for the index to take batches sorted.
+  const std::string base = source('b', 40000, {});
+  constexpr std::size_t kBatch = Scanner::kBatchEntries;
+  const std::string late = source('s', 3000, {{2990, phrase('b', 17)}});
+  auto duplicate = [](const std::string& p) {
+    return [p](const ScratchDir&) {
+      return "Error: index \"" + p + "\" is duplicate\r\n";
+    };
+  };
+  struct Row {
+    const char* name;
+    std::function<void(const ScratchDir&)> setUp;
+    std::vector<std::string> args;
+    int status;
+    std::function<std::string(const ScratchDir&)> output;
+  };
+  const Row rows[] = {
+      {"late in a source",
+       [&](const ScratchDir& d) { d.write("s.hlp", late); },
+       {"1", "base.hlp", "s.hlp"},
+       4,
+       duplicate(phrase('b', 17))},
+      {"two in one source, the later sorts first",
+       [&](const ScratchDir& d) {
+         d.write("s.hlp",
+                 source('s', 3000,
+                        {{1000, phrase('s', 900)}, {1500, phrase('s', 0)}}));
+       },
+       {"1", "base.hlp", "s.hlp"},
+       4,
+       duplicate(phrase('s', 900))},
+      {"across sources",
+       [&](const ScratchDir& d) {
+         d.write("s.hlp", source('s', 3000, {}));
+         d.write("t.hlp", source('t', 3000, {{2500, phrase('s', 2999)}}));
+       },
+       {"1", "base.hlp", "s.hlp", "t.hlp"},
+       4,
+       duplicate(phrase('s', 2999))},
+      {"last of a batch",
+       [&](const ScratchDir& d) {
+         d.write("s.hlp", source('s', 2 * kBatch + 5,
+                                 {{kBatch - 1, phrase('b', 5)},
+                                  {kBatch + 3, phrase('s', 0)}}));
+       },
+       {"1", "base.hlp", "s.hlp"},
+       4,
+       duplicate(phrase('b', 5))},
+      {"first of the next batch",
+       [&](const ScratchDir& d) {
+         d.write("s.hlp", source('s', 2 * kBatch + 5,
+                                 {{kBatch, phrase('s', kBatch - 1)},
+                                  {kBatch + 1, phrase('s', 0)}}));
+       },
+       {"1", "base.hlp", "s.hlp"},
+       4,
+       duplicate(phrase('s', kBatch - 1))},
+      {"before a missing source",
+       [&](const ScratchDir& d) { d.write("s.hlp", late); },
+       {"1", "base.hlp", "s.hlp", "gone.hlp"},
+       4,
+       duplicate(phrase('b', 17))},
+      // Opening the process's own memory works even for root; reading it
+      // from its start fails.
+      {"before an unreadable source",
+       [&](const ScratchDir& d) {
+         d.write("s.hlp", late);
+         d.makeSymlink("/proc/self/mem", "bad.hlp");
+       },
+       {"1", "base.hlp", "s.hlp", "bad.hlp"},
+       4,
+       duplicate(phrase('b', 17))},
+      {"the unreadable source without the repeat",
+       [&](const ScratchDir& d) { d.makeSymlink("/proc/self/mem", "bad.hlp"); },
+       {"1", "base.hlp", "bad.hlp"},
+       10,
+       [](const ScratchDir& d) {
+         return "Error: unable to open " + d.dosPath("BAD.HLP") + ".\r\n";
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    dir.write("base.hlp", base);
+    dir.write("INDEX.TXT", kEarlier);
+    row.setUp(dir);
+    ProcessResult result = runTool(dir, row.args);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.output, row.output(dir));
+    EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
   }
 }
 

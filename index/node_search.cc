@@ -1,0 +1,42 @@
+#include "index/node_search.h"
+
+namespace bruntel {
+
+NodeSearch searchNode(const IndexNode& node, const IndexEntry& key) {
+  prefetchPhrases(node);
+  int low = 0;
+  int high = node.count - 1;
+  while (high >= low) {
+    int mid = (low + high) / 2;
+    int order = comparePhrases(key, node.entries[mid]);
+    if (order < 0) {
+      high = mid - 1;
+    } else if (order > 0) {
+      low = mid + 1;
+    } else {
+      return {true, mid};
+    }
+  }
+  return {false, low};
+}
+
+IndexTree::FindResult findEntryFrom(IndexNode& start, const IndexEntry& key) {
+  IndexNode* node = &start;
+  NodeSearch search = searchNode(*node, key);
+  // Below the first entry or above the last of a node the key may belong
+  // beside it; only the root covers every key.
+  while (!search.present && node->parent != nullptr &&
+         (search.position == 0 || search.position == node->count)) {
+    node = node->parent;
+    search = searchNode(*node, key);
+  }
+  for (;;) {
+    if (search.present) return {true, node, search.position};
+    IndexNode* child = node->children[search.position].get();
+    if (child == nullptr) return {false, node, search.position};
+    node = child;
+    search = searchNode(*node, key);
+  }
+}
+
+}  // namespace bruntel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "index/index_entry.h"
+#include "index/index_tree.h"
+
+// How the tree finds a key, for the tree's own code and its tests.
+
+namespace bruntel {
+
+struct NodeSearch {
+  bool present;
+  int position;  // the equal entry's slot, or the entries that sort before
+};
+
+// Binary search over the node's entries.
+NodeSearch searchNode(const IndexNode& node, const IndexEntry& key);
+
+// Gives what findEntry gives, starting from any node of the tree: it climbs
+// while the node's entries do not bracket the key, then descends. Correct
+// because a key strictly between two adjacent entries of a node lies under
+// the child between them, and an entry is held by one node alone; cheap when
+// `start` lies near where the key belongs.
+IndexTree::FindResult findEntryFrom(IndexNode& start, const IndexEntry& key);
+
+// Asks for all the node's phrases at once: they lie wherever they were
+// allocated, and fetched together they cost one miss instead of one per
+// comparison.
+inline void prefetchPhrases(const IndexNode& node) {
+  for (int i = 0; i < node.count; ++i)
+    __builtin_prefetch(node.entries[i].text.get());
+}
+
+}  // namespace bruntel
