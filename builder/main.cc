@@ -1,8 +1,14 @@
 #include <new>
 
 #include "builder/driver.h"
-#include "host/posix_host.h"
 #include "index/index_tree.h"
+#ifdef _WIN32
+#include "host/win32_host.h"
+using NativeHost = bruntel::Win32Host;
+#else
+#include "host/posix_host.h"
+using NativeHost = bruntel::PosixHost;
+#endif
 
 int main(int argc, char** argv) {
   // The index is left for the process exit to reclaim: it holds nothing but
@@ -11,7 +17,7 @@ int main(int argc, char** argv) {
   alignas(bruntel::IndexTree) static unsigned char
       storage[sizeof(bruntel::IndexTree)];
   auto* index = new (storage) bruntel::IndexTree;
-  bruntel::PosixHost host;
+  NativeHost host;
   std::unique_ptr<bruntel::ByteSink> console = bruntel::standardOutput();
   return bruntel::runBruntel(argc, argv, host, *console, *index);
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "heap/region_heap.h"
+#include "heap/region_memory.h"
 
 namespace {
 
@@ -13,10 +14,20 @@ void* allocateOrThrow(std::size_t size) {
   return block;
 }
 
+// Alignments up to 16 are the heap's own; wider ones come from the system
+// and go back to it.
 void* allocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
   auto align = static_cast<std::size_t>(alignment);
   if (align <= 16) return bruntel::regionAllocate(size);
-  return std::aligned_alloc(align, (size + align - 1) / align * align);
+  return bruntel::allocateAligned(size, align);
+}
+
+void freeAligned(void* block, std::align_val_t alignment) noexcept {
+  if (static_cast<std::size_t>(alignment) <= 16) {
+    bruntel::regionFree(block);
+  } else {
+    bruntel::freeAligned(block);
+  }
 }
 
 }  // namespace
@@ -57,23 +68,23 @@ void operator delete(void* p, const std::nothrow_t&) noexcept {
 void operator delete[](void* p, const std::nothrow_t&) noexcept {
   bruntel::regionFree(p);
 }
-void operator delete(void* p, std::align_val_t) noexcept {
-  bruntel::regionFree(p);
+void operator delete(void* p, std::align_val_t a) noexcept {
+  freeAligned(p, a);
 }
-void operator delete[](void* p, std::align_val_t) noexcept {
-  bruntel::regionFree(p);
+void operator delete[](void* p, std::align_val_t a) noexcept {
+  freeAligned(p, a);
 }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  bruntel::regionFree(p);
+void operator delete(void* p, std::size_t, std::align_val_t a) noexcept {
+  freeAligned(p, a);
 }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  bruntel::regionFree(p);
+void operator delete[](void* p, std::size_t, std::align_val_t a) noexcept {
+  freeAligned(p, a);
 }
-void operator delete(void* p, std::align_val_t,
+void operator delete(void* p, std::align_val_t a,
                      const std::nothrow_t&) noexcept {
-  bruntel::regionFree(p);
+  freeAligned(p, a);
 }
-void operator delete[](void* p, std::align_val_t,
+void operator delete[](void* p, std::align_val_t a,
                        const std::nothrow_t&) noexcept {
-  bruntel::regionFree(p);
+  freeAligned(p, a);
 }
