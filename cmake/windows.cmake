@@ -56,7 +56,7 @@ function(bruntel_test name)
   target_link_options(${name} PRIVATE -static)
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${BRUNTEL_WINE})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES FIXTURES_REQUIRED Wine)
+                       PROPERTIES FIXTURES_REQUIRED Wine TIMEOUT 60)
 endfunction()
 
 bruntel_test(dos_test dos/text_file_test.cc dos/wildcard_test.cc
@@ -74,7 +74,8 @@ target_link_libraries(index_test PRIVATE bruntel_index)
 bruntel_test(heap_test heap/region_heap_test.cc)
 target_link_libraries(heap_test PRIVATE bruntel_heap)
 
-bruntel_test(win32_host_test host/win32_host_test.cc)
+# With the tool's manifest, so that the host runs under its code page.
+bruntel_test(win32_host_test host/win32_host_test.cc builder/windows/bruntel.rc)
 target_link_libraries(win32_host_test PRIVATE bruntel_win32_host)
 
 add_test(NAME Wine.StopServer COMMAND ${BRUNTEL_WINE} --stop)

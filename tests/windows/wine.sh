@@ -37,6 +37,9 @@ mkdir -p "$prefix"
   (detached wineserver -p30) || true
   if [[ ! -f $prefix/.ready ]]; then
     (detached wine wineboot --init)
+    # A crash ends the program at once, with no debugger to wait for.
+    (detached wine reg delete \
+      'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f)
     touch "$prefix/.ready"
   fi
 ) 9>"$prefix.lock"
