@@ -78,5 +78,19 @@ target_link_libraries(heap_test PRIVATE bruntel_heap)
 bruntel_test(win32_host_test host/win32_host_test.cc builder/windows/bruntel.rc)
 target_link_libraries(win32_host_test PRIVATE bruntel_win32_host)
 
+add_test(NAME Executable.ImportsOnlySystemDlls
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/check_imports.sh
+                 ${CMAKE_OBJDUMP} $<TARGET_FILE:bruntel>)
+
+# The black-box table, which compares with the Linux build's output.
+set(BRUNTEL_LINUX_BINARY ${CMAKE_SOURCE_DIR}/build/release/bruntel CACHE FILEPATH
+    "The Linux build's bruntel, whose INDEX.TXT the Windows one must match")
+add_test(NAME ToolTable.UnderWine
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/tool_table.sh ${BRUNTEL_WINE}
+                 $<TARGET_FILE:bruntel> ${BRUNTEL_LINUX_BINARY}
+                 ${CMAKE_BINARY_DIR}/tool-table)
+set_tests_properties(ToolTable.UnderWine PROPERTIES FIXTURES_REQUIRED Wine
+                     SKIP_RETURN_CODE 77 TIMEOUT 300)
+
 add_test(NAME Wine.StopServer COMMAND ${BRUNTEL_WINE} --stop)
 set_tests_properties(Wine.StopServer PROPERTIES FIXTURES_CLEANUP Wine)

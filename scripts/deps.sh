@@ -5,6 +5,10 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
           clang libclang-rt-14-dev clang-tidy valgrind)
+# Tests only: the Windows build, cross-compiled with MinGW-w64 (the posix
+# threads flavour) and run under Wine; googletest brings the sources it
+# builds GoogleTest from.
+packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
 
 missing=()
 for package in "${packages[@]}"; do
