@@ -77,6 +77,8 @@ std::optional<std::wstring> driveDirectory(char drive) {
   return path;
 }
 
+constexpr UINT kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
 bool isMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
          error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY;
@@ -182,6 +184,15 @@ std::unique_ptr<ByteSource> openRegularFile(const std::wstring& path) {
   return source;
 }
 
+// Ends the process at once, with the status Windows gives an interrupted
+// program, so that no caller takes an interrupted run for a finished one.
+// An INDEX.TXT being written goes with the process's handles, as it is
+// still marked for deletion.
+BOOL WINAPI endOnInterrupt(DWORD) {
+  ::TerminateProcess(::GetCurrentProcess(), kInterruptedStatus);
+  return TRUE;
+}
+
 }  // namespace
 
 std::optional<DriveDirectory> splitFullPath(std::string_view fullPath) {
@@ -195,7 +206,11 @@ std::optional<DriveDirectory> splitFullPath(std::string_view fullPath) {
   return DriveDirectory{toUpper(fullPath[0]), std::string(rest)};
 }
 
-Win32Host::Win32Host() = default;
+Win32Host::Win32Host() {
+  // Ctrl-C, Ctrl-Break and a closed console all end the run.
+  static const bool handled = ::SetConsoleCtrlHandler(endOnInterrupt, TRUE);
+  (void)handled;
+}
 Win32Host::~Win32Host() = default;
 
 const Win32Host::Working& Win32Host::working() {

@@ -23,6 +23,9 @@ namespace bruntel {
 // looked up on a drive the user did not name, while paths on lettered
 // drives still work and INDEX.TXT is still written in the working
 // directory.
+//
+// Ctrl-C, Ctrl-Break or closing the console end the process at once, with
+// the status Windows gives an interrupted program (0xC000013A).
 class Win32Host final : public Host {
  public:
   Win32Host();

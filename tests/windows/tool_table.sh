@@ -191,5 +191,39 @@ else
 fi
 rm -rf "$prefixC/bruntel-away"
 
+# Ctrl-C while INDEX.TXT is being written (Wine turns SIGINT into it): the
+# run ends with the interrupted status, 0xC000013A, of which a Linux caller
+# sees the low byte, and leaves no partial INDEX.TXT. The signal is sent
+# once INDEX.TXT appears; a run that finished first is tried again.
+rows=$((rows + 1))
+base=$work/$rows
+mkdir -p "$base"
+"$(dirname "$linux")/make_corpus" 42 300000 150 "$base" >/dev/null
+outcome="never interrupted while writing"
+for attempt in 1 2 3 4 5; do
+  rm -f "$base/INDEX.TXT"
+  (cd "$base" && exec "${wine[@]}" "$exe" 100 '*.HLP' >/dev/null 2>&1 </dev/null) &
+  pid=$!
+  while [[ ! -e $base/INDEX.TXT ]] && kill -0 "$pid" 2>/dev/null; do
+    sleep 0.002
+  done
+  kill -INT "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  ((status == 0)) && continue
+  if ((status == 0x3A)) && [[ ! -e $base/INDEX.TXT ]]; then
+    outcome=""
+  else
+    outcome="status $status, INDEX.TXT $([[ -e $base/INDEX.TXT ]] && echo left || echo gone)"
+  fi
+  break
+done
+if [[ -z $outcome ]]; then
+  echo "ok   Ctrl-C while writing removes INDEX.TXT"
+else
+  failures=$((failures + 1))
+  echo "FAIL Ctrl-C while writing removes INDEX.TXT: $outcome"
+fi
+
 echo "$rows rows, $failures failed"
 ((failures == 0))
