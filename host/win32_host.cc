@@ -215,7 +215,7 @@ Win32Host::~Win32Host() = default;
 
 const Win32Host::Working& Win32Host::working() {
   if (!cwd) {
-    cwd.emplace();
+    cwd = Working();
     DWORD size = ::GetCurrentDirectoryW(0, nullptr);
     std::wstring path(size, L'\0');
     DWORD length = size == 0 ? 0 : ::GetCurrentDirectoryW(size, path.data());
