@@ -109,6 +109,10 @@ responseFile() {
   mixedCase
   printf ' alpha.hlp ,\r\nBeta.HLP,GAMMA.hlp\r\n' >list.rsp
 }
+caseTwins() {  # both can exist on the Linux side of Wine's drive Z:
+  printf '%s' "$alpha" >Abc.hlp
+  printf '%s' "$beta" >abc.HLP
+}
 nothing() { :; }
 duplicate() {
   printf '%s' "$alpha" >alpha.hlp
@@ -139,6 +143,9 @@ row "wildcard over mixed-case names" 0 "" same mixedCase 100 '*.HLP'
 row "lower-case file named in upper case" 0 "" same lowerCase 100 TOPICS.HLP
 row "long name by its 8.3 cut" 0 "" same longName 5 AVERYVER.HLP
 row "response file with CR LF and commas" 0 "" same responseFile 7 @list.rsp
+row "case twins named in any case are ambiguous" 10 \
+  $'Error: unable to open {DIR}\\ABC.HLP.\r\n' none caseTwins 1 ABC.HLP
+row "case twins by wildcard, in byte order" 0 "" same caseTwins 1 'A*.HLP'
 row "usage without arguments" 2 "$usage" none nothing
 row "usage with a name as value" 2 "$usage" none lowerCase topics.hlp x.hlp
 row "duplicate keeps an earlier INDEX.TXT" 4 \
