@@ -33,14 +33,18 @@ mkdir -p "$prefix"
 (
   # One caller at a time sets the prefix up; parallel tests wait for it.
   flock 9
-  # Starts the server, or finds it running already.
-  (detached wineserver -p30) || true
-  if [[ ! -f $prefix/.ready ]]; then
-    (detached wine wineboot --init)
-    # A crash ends the program at once, with no debugger to wait for.
-    (detached wine reg delete \
-      'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f)
-    touch "$prefix/.ready"
+  # Status 0: a new server, so its helper processes are started here,
+  # apart from the caller's output, before any program runs.
+  if (detached wineserver -p30); then
+    if [[ -f $prefix/.ready ]]; then
+      (detached wine wineboot)
+    else
+      (detached wine wineboot --init)
+      # A crash ends the program at once, with no debugger to wait for.
+      (detached wine reg delete \
+        'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f)
+      touch "$prefix/.ready"
+    fi
   fi
 ) 9>"$prefix.lock"
 
