@@ -3,8 +3,14 @@
 
 #include "builder/driver.h"
 #include "dos/text_file.h"
-#include "host/posix_host.h"
 #include "index/index_tree.h"
+#ifdef _WIN32
+#include "host/win32_host.h"
+using NativeHost = bruntel::Win32Host;
+#else
+#include "host/posix_host.h"
+using NativeHost = bruntel::PosixHost;
+#endif
 
 namespace {
 
@@ -40,6 +46,6 @@ int main(int argc, char** argv) {
   alignas(bruntel::IndexTree) static unsigned char
       storage[sizeof(bruntel::IndexTree)];
   auto* index = new (storage) bruntel::IndexTree;
-  bruntel::PosixHost host;
+  NativeHost host;
   return bruntel::runBruntel(argc, argv, host, console, *index);
 }

@@ -1,9 +1,9 @@
 #include "heap/region_heap.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
+
+#include "heap/region_memory.h"
 
 namespace bruntel {
 namespace {
@@ -42,9 +42,8 @@ Heap heap;
 bool reserve() {
   heap.reserveTried = true;
   // Over-reserve by one region to align the range to a region boundary.
-  void* range = ::mmap(nullptr, kReserve + kRegion, PROT_NONE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (range == MAP_FAILED) return false;
+  char* range = reserveAddressRange(kReserve + kRegion);
+  if (range == nullptr) return false;
   auto address = reinterpret_cast<std::uintptr_t>(range);
   heap.base = reinterpret_cast<char*>((address + kRegion - 1) & ~(kRegion - 1));
   heap.unused = heap.base;
@@ -60,10 +59,10 @@ bool addRegion(std::size_t index) {
   if (heap.base == nullptr && (heap.reserveTried || !reserve())) return false;
   if (heap.unused == heap.base + kReserve) return false;
   char* region = heap.unused;
-  if (::mprotect(region, kRegion, PROT_READ | PROT_WRITE) != 0) return false;
   SizeClass& sizeClass = heap.classes[index];
-  if (sizeClass.regions++ >= kSmallPageRegions)
-    (void)::madvise(region, kRegion, MADV_HUGEPAGE);
+  if (!commitRegion(region, kRegion, sizeClass.regions >= kSmallPageRegions))
+    return false;
+  ++sizeClass.regions;
   heap.unused += kRegion;
   heap.regionClass[static_cast<std::size_t>(region - heap.base) / kRegion] =
       static_cast<unsigned char>(index);

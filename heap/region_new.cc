@@ -4,12 +4,23 @@
 #include <new>
 
 #include "heap/region_heap.h"
+#include "heap/region_memory.h"
 
 namespace {
 
+// Alignments up to 16 are the heap's own; wider ones come from the system
+// and go back to it.
 void* allocateAligned(std::size_t size, std::size_t align) noexcept {
   if (align <= 16) return bruntel::regionAllocate(size);
-  return std::aligned_alloc(align, (size + align - 1) / align * align);
+  return bruntel::allocateAligned(size, align);
+}
+
+void freeAligned(void* block, std::align_val_t alignment) noexcept {
+  if (static_cast<std::size_t>(alignment) <= 16) {
+    bruntel::regionFree(block);
+  } else {
+    bruntel::freeAligned(block);
+  }
 }
 
 // As the standard asks of every replacement: a failed allocation calls the
@@ -77,23 +88,23 @@ void operator delete(void* p, const std::nothrow_t&) noexcept {
 void operator delete[](void* p, const std::nothrow_t&) noexcept {
   bruntel::regionFree(p);
 }
-void operator delete(void* p, std::align_val_t) noexcept {
-  bruntel::regionFree(p);
+void operator delete(void* p, std::align_val_t a) noexcept {
+  freeAligned(p, a);
 }
-void operator delete[](void* p, std::align_val_t) noexcept {
-  bruntel::regionFree(p);
+void operator delete[](void* p, std::align_val_t a) noexcept {
+  freeAligned(p, a);
 }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  bruntel::regionFree(p);
+void operator delete(void* p, std::size_t, std::align_val_t a) noexcept {
+  freeAligned(p, a);
 }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  bruntel::regionFree(p);
+void operator delete[](void* p, std::size_t, std::align_val_t a) noexcept {
+  freeAligned(p, a);
 }
-void operator delete(void* p, std::align_val_t,
+void operator delete(void* p, std::align_val_t a,
                      const std::nothrow_t&) noexcept {
-  bruntel::regionFree(p);
+  freeAligned(p, a);
 }
-void operator delete[](void* p, std::align_val_t,
+void operator delete[](void* p, std::align_val_t a,
                        const std::nothrow_t&) noexcept {
-  bruntel::regionFree(p);
+  freeAligned(p, a);
 }

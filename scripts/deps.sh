@@ -2,7 +2,7 @@
 # Installs the Debian packages of the named sets, and only those that are
 # missing, so a machine that has them all is never touched:
 #   scripts/deps.sh build                  what building and running needs
-#   scripts/deps.sh build package test     everything the test command uses
+#   scripts/deps.sh build package test windows   what the test command uses
 set -euo pipefail
 
 # One entry per set; a new set (or a package added to one) is one line here,
@@ -16,6 +16,10 @@ declare -A sets=(
   # the man page's render check.
   [test]="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
           clang-tidy valgrind man-db"
+  # The Windows build, cross-compiled with MinGW-w64 (the posix threads
+  # flavour) and run under Wine; googletest brings the sources it builds
+  # GoogleTest from.
+  [windows]="g++-mingw-w64-x86-64-posix wine wine64 googletest"
 )
 
 if (($# == 0)); then

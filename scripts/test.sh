@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice (the
-# optimised build and the sanitizer build), checks the tool preset, its
-# install, man page and Debian package, runs each fuzz target for a
-# bounded time and clang-tidy over the sources.
+# optimised build and the sanitizer build) and the Windows build's tests
+# under Wine, checks the tool preset, its install, man page and Debian
+# package, runs each fuzz target for a bounded time and clang-tidy over the
+# sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh build package test
+scripts/deps.sh build package test windows
 cmake --workflow --preset release
 cmake --workflow --preset asan
+# bruntel.exe, cross-built and tested under Wine; its black-box table
+# compares its INDEX.TXT with the release build's.
+cmake --workflow --preset windows
 scripts/check_tool.sh
 scripts/fuzz.sh
 scripts/tidy.sh

@@ -5,7 +5,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 [[ -f build/release/compile_commands.json ]] || cmake --preset release >/dev/null
-git ls-files '*.cc' | grep -v '^bench/' |
+git ls-files '*.cc' | grep -v '^bench/' | grep -v win32 |
   xargs -P "$(nproc)" -n 4 clang-tidy -p build/release --quiet \
     --extra-arg=-Wno-unknown-warning-option 2>/dev/null
+
+# The Windows-only sources, with the cross build's commands and the
+# MinGW-w64 C++ headers.
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  [[ -f build/windows/compile_commands.json ]] || cmake --preset windows >/dev/null
+  cxx=$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-posix/include/c++ | tail -1)
+  git ls-files '*win32*.cc' |
+    xargs -P "$(nproc)" -n 1 clang-tidy -p build/windows --quiet \
+      --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-isystem"$cxx" \
+      --extra-arg=-isystem"$cxx/x86_64-w64-mingw32" \
+      --extra-arg=-Wno-unknown-warning-option 2>/dev/null
+fi
 echo "clang-tidy: no findings"

@@ -2,9 +2,30 @@
 
 #include <cstdlib>
 #include <new>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 
 namespace bruntel::test {
 namespace {
+
+#ifdef _WIN32
+// msvcrt has no aligned_alloc, and its aligned blocks need their own free.
+void* systemAllocate(std::size_t size, std::size_t alignment) noexcept {
+  if (alignment < alignof(std::max_align_t))
+    alignment = alignof(std::max_align_t);
+  return ::_aligned_malloc(size == 0 ? 1 : size, alignment);
+}
+void systemFree(void* block) noexcept { ::_aligned_free(block); }
+#else
+void* systemAllocate(std::size_t size, std::size_t alignment) noexcept {
+  return alignment > alignof(std::max_align_t)
+             ? std::aligned_alloc(
+                   alignment, (size + alignment - 1) / alignment * alignment)
+             : std::malloc(size == 0 ? 1 : size);
+}
+void systemFree(void* block) noexcept { std::free(block); }
+#endif
 
 bool armed = false;
 bool triggered = false;
@@ -21,10 +42,7 @@ void* allocate(std::size_t size, std::size_t alignment) noexcept {
       return nullptr;
     }
   }
-  void* block = alignment > alignof(std::max_align_t)
-                    ? std::aligned_alloc(alignment, (size + alignment - 1) /
-                                                        alignment * alignment)
-                    : std::malloc(size == 0 ? 1 : size);
+  void* block = systemAllocate(size, alignment);
   if (block != nullptr) ++live;
   return block;
 }
@@ -32,7 +50,7 @@ void* allocate(std::size_t size, std::size_t alignment) noexcept {
 void release(void* block) noexcept {
   if (block == nullptr) return;
   --live;
-  std::free(block);
+  systemFree(block);
 }
 
 void* allocateOrThrow(std::size_t size, std::size_t alignment) {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+
+namespace bruntel {
+
+// The heap's one seam to the system's virtual memory.
+
+// Reserves `size` bytes of address space that nothing backs yet; null when
+// the system refuses.
+char* reserveAddressRange(std::size_t size) noexcept;
+// Backs `size` bytes at `at`, inside a reserved range, with usable memory;
+// `hugePages` asks for huge pages where the system offers them.
+bool commitRegion(char* at, std::size_t size, bool hugePages) noexcept;
+
+// Blocks aligned beyond what the heap gives, freed only by freeAligned.
+void* allocateAligned(std::size_t size, std::size_t alignment) noexcept;
+void freeAligned(void* block) noexcept;
+
+}  // namespace bruntel

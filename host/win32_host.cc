@@ -1,0 +1,393 @@
+#include "host/win32_host.h"
+
+#include <windows.h>
+
+#include <new>
+
+#include "dos/ascii.h"
+#include "dos/device_name.h"
+
+namespace bruntel {
+namespace {
+
+// The tool's bytes as UTF-16 for the system, through the ANSI code page;
+// nothing for bytes that page cannot read.
+std::optional<std::wstring> wide(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  int size = static_cast<int>(text.size());
+  int length = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(),
+                                     size, nullptr, 0);
+  if (length <= 0) return std::nullopt;
+  std::wstring result(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size,
+                        result.data(), length);
+  return result;
+}
+
+// A name of the system in the ANSI code page; nothing when the page cannot
+// spell it, since a look-alike would open another file or none.
+std::optional<std::string> narrow(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  int size = static_cast<int>(text.size());
+  const bool utf8 = ::GetACP() == CP_UTF8;
+  // UTF-8 has no default character: invalid input fails instead.
+  DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  BOOL defaulted = FALSE;
+  BOOL* usedDefault = utf8 ? nullptr : &defaulted;
+  int length = ::WideCharToMultiByte(CP_ACP, flags, text.data(), size, nullptr,
+                                     0, nullptr, usedDefault);
+  if (length <= 0 || defaulted) return std::nullopt;
+  std::string result(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_ACP, flags, text.data(), size, result.data(), length,
+                        nullptr, usedDefault);
+  return result;
+}
+
+// A full path as the system takes it without reinterpreting it: no
+// trailing dots or spaces dropped, no device names, no length limit.
+std::wstring verbatim(const std::wstring& fullPath) {
+  return L"\\\\?\\" + fullPath;
+}
+
+std::wstring joined(const std::wstring& directory, const std::wstring& name) {
+  return directory.back() == L'\\' ? directory + name
+                                   : directory + L'\\' + name;
+}
+
+std::wstring driveRoot(char drive) { return {wchar_t(drive), L':', L'\\'}; }
+
+// Whether the drive exists and is ready: the system answers a full path
+// for any letter, so that alone proves nothing.
+bool driveReady(char drive) {
+  std::wstring root = driveRoot(drive);
+  UINT type = ::GetDriveTypeW(root.c_str());
+  if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) return false;
+  return ::GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The full path the system keeps as the current directory of `drive`.
+std::optional<std::wstring> driveDirectory(char drive) {
+  const wchar_t relative[] = {wchar_t(drive), L':', L'\0'};
+  DWORD size = ::GetFullPathNameW(relative, 0, nullptr, nullptr);
+  if (size == 0) return std::nullopt;
+  std::wstring path(size, L'\0');
+  DWORD length = ::GetFullPathNameW(relative, size, path.data(), nullptr);
+  if (length == 0 || length >= size) return std::nullopt;
+  path.resize(length);
+  return path;
+}
+
+constexpr UINT kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
+bool isMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY;
+}
+
+class HandleSource final : public ByteSource {
+ public:
+  HandleSource() = default;
+  HandleSource(const HandleSource&) = delete;
+  HandleSource& operator=(const HandleSource&) = delete;
+  ~HandleSource() override {
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  }
+
+  void adopt(HANDLE file) { handle = file; }
+
+  long read(char* buffer, std::size_t size) override {
+    DWORD wanted = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!::ReadFile(handle, buffer, wanted, &got, nullptr)) return -1;
+    return static_cast<long>(got);
+  }
+
+ private:
+  HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
+class HandleSink final : public ByteSink {
+ public:
+  HandleSink(HANDLE handle, bool owned) : handle(handle), owned(owned) {}
+  HandleSink(const HandleSink&) = delete;
+  HandleSink& operator=(const HandleSink&) = delete;
+  // Dropped unclosed, a file still marked for deletion goes with its
+  // handle.
+  ~HandleSink() override {
+    if (owned && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  }
+
+  bool write(const char* data, std::size_t size) override {
+    while (size > 0) {
+      DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+      DWORD put = 0;
+      if (!::WriteFile(handle, data, piece, &put, nullptr) || put == 0)
+        return false;
+      data += put;
+      size -= put;
+    }
+    return true;
+  }
+
+  // Marks the file to be deleted when its last handle closes, until close
+  // keeps it.
+  void adopt(HANDLE file) {
+    handle = file;
+    deletePending = markForDeletion(true);
+  }
+
+  bool close() override {
+    if (!owned || handle == INVALID_HANDLE_VALUE) return true;
+    bool kept = !deletePending || markForDeletion(false);
+    bool closed = ::CloseHandle(handle) != 0;
+    handle = INVALID_HANDLE_VALUE;
+    return kept && closed;
+  }
+
+ private:
+  bool markForDeletion(bool remove) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? 1 : 0;
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo,
+                                        &disposition, sizeof disposition) != 0;
+  }
+
+  HANDLE handle;
+  bool owned;
+  bool deletePending = false;
+};
+
+class PathDirectory final : public Host::Directory {
+ public:
+  explicit PathDirectory(std::wstring path) : path(std::move(path)) {}
+  const std::wstring path;  // full, without a trailing separator but a root's
+};
+
+// Opens `path` for reading only if it is a regular disk file: devices,
+// pipes and directories are refused, and none of them is read or waited on.
+std::unique_ptr<ByteSource> openRegularFile(const std::wstring& path) {
+  // Allocated first, so that nothing can fail once the handle is open.
+  auto source = std::make_unique<HandleSource>();
+  HANDLE handle =
+      ::CreateFileW(path.c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileType(handle) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandle(handle, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  source->adopt(handle);
+  return source;
+}
+
+// Ends the process at once, with the status Windows gives an interrupted
+// program, so that no caller takes an interrupted run for a finished one.
+// An INDEX.TXT being written goes with the process's handles, as it is
+// still marked for deletion.
+BOOL WINAPI endOnInterrupt(DWORD) {
+  ::TerminateProcess(::GetCurrentProcess(), kInterruptedStatus);
+  return TRUE;
+}
+
+}  // namespace
+
+std::optional<DriveDirectory> splitFullPath(std::string_view fullPath) {
+  if (fullPath.size() < 2 || !isLetter(fullPath[0]) || fullPath[1] != ':')
+    return std::nullopt;
+  std::string_view rest = fullPath.substr(2);
+  while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/'))
+    rest.remove_prefix(1);
+  while (!rest.empty() && (rest.back() == '\\' || rest.back() == '/'))
+    rest.remove_suffix(1);
+  return DriveDirectory{toUpper(fullPath[0]), std::string(rest)};
+}
+
+Win32Host::Win32Host() {
+  // Ctrl-C, Ctrl-Break and a closed console all end the run.
+  static const bool handled = ::SetConsoleCtrlHandler(endOnInterrupt, TRUE);
+  (void)handled;
+}
+Win32Host::~Win32Host() = default;
+
+const Win32Host::Working& Win32Host::working() {
+  if (!cwd) {
+    cwd = Working();
+    DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    std::wstring path(size, L'\0');
+    DWORD length = size == 0 ? 0 : ::GetCurrentDirectoryW(size, path.data());
+    if (length > 0 && length < size) {
+      path.resize(length);
+      std::optional<std::string> spelled = narrow(path);
+      std::optional<DriveDirectory> split;
+      if (spelled) split = splitFullPath(*spelled);
+      if (split) {
+        cwd->drive = split->drive;
+        cwd->directory = std::move(split->directory);
+        cwd->path = std::move(path);
+      } else if (path.size() >= 2 && path[1] == L':' && path[0] < 128 &&
+                 isLetter(static_cast<char>(path[0]))) {
+        // A working directory the code page cannot spell is on its drive
+        // still, but has no current directory to name.
+        cwd->drive = toUpper(static_cast<char>(path[0]));
+      }
+    }
+  }
+  return *cwd;
+}
+
+char Win32Host::currentDrive() { return working().drive; }
+
+std::optional<std::string> Win32Host::currentDirectory(char drive) {
+  if (drive == working().drive) return cwd->directory;
+  if (!driveReady(drive)) return std::nullopt;
+  std::optional<std::wstring> path = driveDirectory(drive);
+  if (!path) return std::nullopt;
+  std::optional<std::string> spelled = narrow(*path);
+  if (!spelled) return std::nullopt;
+  std::optional<DriveDirectory> split = splitFullPath(*spelled);
+  if (!split || split->drive != drive) return std::nullopt;
+  return std::move(split->directory);
+}
+
+Host::Opened Win32Host::openStart(char drive, bool root) {
+  if (!driveReady(drive)) return {};
+  std::wstring path;
+  if (root) {
+    path = driveRoot(drive);
+  } else if (drive == working().drive) {
+    // The working directory itself, never its spelling looked up again.
+    if (!cwd->directory) return {Reach::failed, nullptr};
+    path = cwd->path;
+  } else {
+    std::optional<std::wstring> current = driveDirectory(drive);
+    if (!current) return {Reach::failed, nullptr};
+    path = std::move(*current);
+  }
+  DWORD attributes = ::GetFileAttributesW(verbatim(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    // A current directory that has gone is no place to guess from.
+    return {Reach::failed, nullptr};
+  }
+  return {Reach::opened, std::make_unique<PathDirectory>(std::move(path))};
+}
+
+Host::Opened Win32Host::openChild(Directory& parent, const std::string& name) {
+  const std::wstring& from = static_cast<PathDirectory&>(parent).path;
+  std::wstring path;
+  if (name == "..") {
+    // Verbatim paths keep ".." as a name, so it is taken here; the root is
+    // its own parent, as on DOS.
+    std::size_t cut = from.find_last_of(L'\\');
+    path = cut <= 2 ? from.substr(0, 3) : from.substr(0, cut);
+  } else {
+    std::optional<std::wstring> child = wide(name);
+    if (!child) return {};
+    path = joined(from, *child);
+  }
+  DWORD attributes = ::GetFileAttributesW(verbatim(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return {isMissing(::GetLastError()) ? Reach::missing : Reach::failed,
+            nullptr};
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return {};
+  return {Reach::opened, std::make_unique<PathDirectory>(std::move(path))};
+}
+
+std::optional<std::vector<DirectoryEntry>> Win32Host::list(
+    Directory& directory) {
+  std::wstring pattern =
+      verbatim(joined(static_cast<PathDirectory&>(directory).path, L"*"));
+  WIN32_FIND_DATAW found{};
+  // The basic level leaves out the generated short names, which are not
+  // the names the rules choose from.
+  HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                     FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
+  std::vector<DirectoryEntry> entries;
+  if (search == INVALID_HANDLE_VALUE) {
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return entries;
+    return std::nullopt;
+  }
+  std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closer(search, ::FindClose);
+  do {
+    std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    std::optional<std::string> spelled = narrow(name);
+    if (!spelled) continue;
+    DWORD attributes = found.dwFileAttributes;
+    EntryKind kind = EntryKind::regular;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      kind = EntryKind::directory;
+    } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+      kind = EntryKind::other;
+    }
+    bool hidden =
+        (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+    entries.push_back({std::move(*spelled), kind, hidden});
+  } while (::FindNextFileW(search, &found));
+  // A listing cut short is no listing.
+  if (::GetLastError() != ERROR_NO_MORE_FILES) return std::nullopt;
+  return entries;
+}
+
+std::unique_ptr<ByteSource> Win32Host::openFile(Directory& directory,
+                                                const std::string& name) {
+  if (isDeviceName(name)) return nullptr;
+  std::optional<std::wstring> file = wide(name);
+  if (!file) return nullptr;
+  return openRegularFile(
+      verbatim(joined(static_cast<PathDirectory&>(directory).path, *file)));
+}
+
+std::unique_ptr<ByteSource> Win32Host::openHostPath(
+    const std::string& hostPath) {
+  std::size_t slash = hostPath.find_last_of("\\/:");
+  std::string_view last = std::string_view(hostPath).substr(
+      slash == std::string::npos ? 0 : slash + 1);
+  if (last.empty() || isDeviceName(last)) return nullptr;
+  std::optional<std::wstring> path = wide(hostPath);
+  if (!path) return nullptr;
+  return openRegularFile(*path);
+}
+
+std::unique_ptr<ByteSink> Win32Host::createFile(const std::string& name) {
+  std::optional<std::wstring> path = wide(name);
+  if (!path || path->empty() || isDeviceName(name)) return nullptr;
+  // Windows refuses to replace a read-only file; checked here as well, for
+  // hosts (Wine run by root) that would let it through.
+  DWORD attributes = ::GetFileAttributesW(path->c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    return nullptr;
+  // Allocated first: once the file is created or truncated nothing may
+  // fail, or an earlier INDEX.TXT would be lost without a word.
+  auto sink = std::make_unique<HandleSink>(INVALID_HANDLE_VALUE, true);
+  HANDLE handle =
+      ::CreateFileW(path->c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  sink->adopt(handle);
+  return sink;
+}
+
+void Win32Host::removeFile(const std::string& name) {
+  if (std::optional<std::wstring> path = wide(name))
+    (void)::DeleteFileW(path->c_str());
+}
+
+ByteSink& standardOutput() {
+  // Not allocated: it must work when no memory is left at all.
+  static HandleSink output(::GetStdHandle(STD_OUTPUT_HANDLE), false);
+  return output;
+}
+
+}  // namespace bruntel

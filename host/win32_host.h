@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace bruntel {
+
+// The host on Windows, through the Win32 API alone. Drives are the
+// machine's own: the current drive is the working directory's, and each
+// drive's current directory is the one the system keeps for it. The tool's
+// bytes (arguments, response-file lines, file names) are text in the
+// process's ANSI code page, which the executable's manifest makes UTF-8
+// where the system allows it; names that code page cannot spell are not
+// listed.
+//
+// A working directory without a drive letter (a UNC path such as
+// \\server\share\help) leaves the current drive, reported as C, without a
+// current directory: names relative to it fail to open rather than being
+// looked up on a drive the user did not name, while paths on lettered
+// drives still work and INDEX.TXT is still written in the working
+// directory.
+//
+// Ctrl-C, Ctrl-Break or closing the console end the process at once, with
+// the status Windows gives an interrupted program (0xC000013A).
+class Win32Host final : public Host {
+ public:
+  Win32Host();
+  ~Win32Host() override;
+
+  char currentDrive() override;
+  std::optional<std::string> currentDirectory(char drive) override;
+  std::unique_ptr<ByteSource> openHostPath(
+      const std::string& hostPath) override;
+  // The file is marked for deletion until its sink is closed, so that it is
+  // removed however the process ends meanwhile (Ctrl-C, Ctrl-Break, the
+  // console closed, a crash). A read-only file is refused.
+  std::unique_ptr<ByteSink> createFile(const std::string& name) override;
+  void removeFile(const std::string& name) override;
+
+ private:
+  Opened openStart(char drive, bool root) override;
+  Opened openChild(Directory& parent, const std::string& name) override;
+  std::optional<std::vector<DirectoryEntry>> list(
+      Directory& directory) override;
+  std::unique_ptr<ByteSource> openFile(Directory& directory,
+                                       const std::string& name) override;
+
+  struct Working {
+    char drive = 'C';
+    std::optional<std::string> directory;  // in DOS form
+    std::wstring path;                     // full, when `directory` is set
+  };
+  // The working directory as the system reports it, asked once.
+  const Working& working();
+
+  std::optional<Working> cwd;
+};
+
+// A Windows full path split into its drive letter (upper case) and its
+// directory in DOS form: "Z:\home\ann" gives Z and "home\ann", "c:\" gives
+// C and "". Nothing for a path without a drive letter (UNC, device paths).
+struct DriveDirectory {
+  char drive = 0;
+  std::string directory;
+};
+std::optional<DriveDirectory> splitFullPath(std::string_view fullPath);
+
+// Nothing to prepare on Windows: a failed write there is only a failed
+// write, and the console's interrupts are taken by Win32Host.
+inline void prepareProcess() {}
+
+// Standard output as a sink that is never closed; bytes go out unchanged,
+// so each line ends in exactly the CR LF the tool writes. Allocates
+// nothing.
+ByteSink& standardOutput();
+
+}  // namespace bruntel

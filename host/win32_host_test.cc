@@ -1,0 +1,317 @@
+// The Windows host in a scratch directory on the machine (under Wine in
+// the test command), and the splitting of the system's full paths.
+#include "host/win32_host.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/dos_path.h"
+#include "dos/text_file.h"
+
+namespace bruntel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under the system's temporary directory, the working
+// directory while it lives, removed with everything in it afterwards.
+class Scratch {
+ public:
+  Scratch() : Scratch(fs::temp_directory_path()) {}
+  explicit Scratch(const fs::path& parent) {
+    static int made = 0;
+    root = parent / ("bruntel-test-" + std::to_string(::GetCurrentProcessId()) +
+                     "-" + std::to_string(++made));
+    fs::create_directories(root);
+    previous = fs::current_path();
+    fs::current_path(root);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() {
+    std::error_code ignored;
+    fs::current_path(previous, ignored);
+    for (const auto& entry : fs::recursive_directory_iterator(root, ignored))
+      ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(root, ignored);
+  }
+
+  fs::path file(const fs::path& relative, const std::string& contents,
+                DWORD attributes = 0) const {
+    fs::path path = root / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+    if (attributes != 0) ::SetFileAttributesW(path.c_str(), attributes);
+    return path;
+  }
+  void directory(const fs::path& relative) const {
+    fs::create_directories(root / relative);
+  }
+  std::string read(const fs::path& relative) const {
+    std::ifstream in(root / relative, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  bool exists(const fs::path& relative) const {
+    return fs::exists(root / relative);
+  }
+  // The directory in DOS form, as the host reports it: no drive, no
+  // leading separator.
+  std::string dosDirectory() const { return root.string().substr(3); }
+  // `relative` below the directory as the file list names it.
+  std::string dosPath(const std::string& relative) const {
+    return root.string().substr(0, 2) + "\\" + upperCased(dosDirectory()) +
+           "\\" + relative;
+  }
+  char drive() const { return static_cast<char>(root.string()[0] & ~0x20); }
+
+ private:
+  fs::path root;
+  fs::path previous;
+};
+
+std::string contentsOf(std::unique_ptr<ByteSource> source) {
+  if (!source) return "<none>";
+  TextReader reader(std::move(source));
+  return std::string(reader.readLine(255));
+}
+
+// A drive letter the machine does not have.
+char missingDrive() {
+  DWORD drives = ::GetLogicalDrives();
+  for (char letter = 'Q'; letter <= 'Y'; ++letter) {
+    if ((drives & (1u << (letter - 'A'))) == 0) return letter;
+  }
+  return 0;
+}
+
+TEST(Win32HostTest, SplitsFullPathsIntoDriveAndDosDirectory) {
+  struct Row {
+    const char* fullPath;
+    char drive;  // 0: no drive letter
+    const char* directory;
+  };
+  const Row rows[] = {
+      {"Z:\\home\\ann\\help", 'Z', "home\\ann\\help"},
+      {"c:\\", 'C', ""},
+      {"C:\\Help\\Deep\\", 'C', "Help\\Deep"},
+      {"D:\\averyverylongdirectoryname\\x", 'D',
+       "averyverylongdirectoryname\\x"},
+      {"\\\\server\\share\\help", 0, ""},
+      {"\\\\?\\C:\\help", 0, ""},
+      {"help", 0, ""},
+      {"", 0, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fullPath);
+    std::optional<DriveDirectory> split = splitFullPath(row.fullPath);
+    ASSERT_EQ(split.has_value(), row.drive != 0);
+    if (!split) continue;
+    EXPECT_EQ(split->drive, row.drive);
+    EXPECT_EQ(split->directory, row.directory);
+  }
+}
+
+TEST(Win32HostTest, TheManifestMakesTheCodePageUtf8) {
+  EXPECT_EQ(::GetACP(), static_cast<UINT>(CP_UTF8));
+}
+
+TEST(Win32HostTest, OpensDosPathsByTheDosRules) {
+  Scratch dir;
+  dir.file("help/topics.hlp", "topics");
+  dir.file("help/readme", "readme");
+  dir.file("help/averyverylongname.txt", "long");
+  dir.file("help/chapter10.hlp", "ten");
+  dir.file("help/chapter11.hlp", "eleven");
+  dir.file("help/secret.hlp", "secret", FILE_ATTRIBUTE_HIDDEN);
+  dir.directory("help/subdir.hlp");
+  dir.file("user.guide.chapter1.hlp", "dotted long name");
+  dir.file("a.b.longname.txt", "two dots");
+  dir.file("Mixed/Deep/file.hlp", "deep");
+  dir.file(L"caf\u00e9.hlp", "accented");
+  struct Row {
+    const char* path;  // below the working directory, as the file list has it
+    const char* contents;
+  };
+  const Row rows[] = {
+      {"HELP\\TOPICS.HLP", "topics"},
+      {"help/topics.hlp", "topics"},
+      {"HELP\\README.", "readme"},
+      {"HELP\\AVERYVER.TXT", "long"},
+      {"HELP\\CHAPTER1.HLP", "<none>"},  // two names with this cut
+      {"HELP\\CHAPTER10.HLP", "ten"},
+      {"HELP\\SECRET.HLP", "secret"},  // hidden from searches only
+      {"USER.GUI.HLP", "dotted long name"},
+      {"A.B.LONG.TXT", "two dots"},
+      {"MIXED\\DEEP\\FILE.HLP", "deep"},
+      {"HELP\\..\\MIXED\\.\\DEEP\\FILE.HLP", "deep"},
+      {"..\\"
+       "..\\MIXED\\DEEP\\FILE.HLP",
+       "<none>"},
+      {"CAF\xC3\xA9.HLP", "accented"},  // upper-casing leaves bytes 128-255
+      {"CAF\xC3\x89.HLP", "<none>"},
+      {"HELP\\SUBDIR.HLP", "<none>"},
+      {"HELP\\MISSING.HLP", "<none>"},
+      {"NOWHERE\\TOPICS.HLP", "<none>"},
+      {"HELP\\", "<none>"},
+  };
+  Win32Host host;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    EXPECT_EQ(contentsOf(host.openDosPath(dir.dosPath(row.path))),
+              row.contents);
+  }
+  // Relative to the working directory, as the file list may leave them.
+  EXPECT_EQ(contentsOf(host.openDosPath("HELP\\TOPICS.HLP")), "topics");
+}
+
+TEST(Win32HostTest, DevicesAreNeverOpened) {
+  Scratch dir;
+  dir.file("help/topics.hlp", "topics");
+  Win32Host host;
+  for (const char* name : {"CON", "NUL", "nul.txt", "HELP\\COM1.HLP",
+                           "HELP\\LPT1", "AUX.HLP", "PRN"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(host.openDosPath(dir.dosPath(name)), nullptr);
+    EXPECT_EQ(host.openDosPath(name), nullptr);
+    EXPECT_EQ(host.openHostPath(name), nullptr);
+  }
+}
+
+TEST(Win32HostTest, FindsVisibleRegularFilesInByteOrder) {
+  Scratch dir;
+  dir.file("src/b.hlp", "b");
+  dir.file("src/A.HLP", "a");
+  dir.file("src/C.hlp", "c");
+  dir.file("src/averyverylongname.hlp", "long");
+  dir.file("src/hidden.hlp", "hidden", FILE_ATTRIBUTE_HIDDEN);
+  dir.file("src/system.hlp", "system", FILE_ATTRIBUTE_SYSTEM);
+  dir.file("src/locked.hlp", "read-only", FILE_ATTRIBUTE_READONLY);
+  dir.file("src/notes.txt", "notes");
+  dir.file("src/README", "readme");
+  dir.directory("src/x.hlp");
+  struct Row {
+    const char* pattern;
+    std::vector<std::string> names;
+  };
+  const Row rows[] = {
+      {"SRC\\*.HLP",
+       {"A.HLP", "C.hlp", "averyverylongname.hlp", "b.hlp", "locked.hlp"}},
+      {"SRC\\*", {"README"}},
+      {"SRC\\?.HLP", {"A.HLP", "C.hlp", "b.hlp"}},
+      {"SRC\\AVERYVER*.HLP", {"averyverylongname.hlp"}},
+      // The system's short names are not the file list's cut.
+      {"SRC\\AVERYV~1.*", {}},
+      {"SRC\\Q*.*", {}},
+      {"NOPE\\*.*", {}},
+  };
+  Win32Host host;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.pattern);
+    Host::Search search = host.findFiles(dir.dosPath(row.pattern));
+    EXPECT_TRUE(search.listed);
+    EXPECT_EQ(search.names, row.names);
+  }
+}
+
+TEST(Win32HostTest, DrivesAreTheMachinesOwn) {
+  Scratch dir;
+  dir.file("topics.hlp", "topics");
+  Win32Host host;
+  EXPECT_EQ(host.currentDrive(), dir.drive());
+  EXPECT_EQ(host.currentDirectory(dir.drive()), dir.dosDirectory());
+  EXPECT_EQ(contentsOf(
+                host.openDosPath(std::string{dir.drive(), ':'} + "TOPICS.HLP")),
+            "topics");
+
+  char missing = missingDrive();
+  ASSERT_NE(missing, 0);
+  // The system answers a full path even for a drive that is not there.
+  EXPECT_EQ(host.currentDirectory(missing), std::nullopt);
+  std::string root{missing, ':', '\\'};
+  EXPECT_EQ(host.openDosPath(root + "X.TXT"), nullptr);
+  Host::Search search = host.findFiles(root + "*.HLP");
+  EXPECT_TRUE(search.names.empty());
+}
+
+TEST(Win32HostTest, AnotherDriveIsReachedFromItsOwnCurrentDirectory) {
+  // Wine's drive Z: is the host root; elsewhere any second fixed drive.
+  std::string other;
+  DWORD drives = ::GetLogicalDrives();
+  for (char letter = 'Z'; letter > 'C' && other.empty(); --letter) {
+    std::string root{letter, ':', '\\'};
+    if ((drives & (1u << (letter - 'A'))) != 0 &&
+        ::GetDriveTypeA(root.c_str()) == DRIVE_FIXED)
+      other = root;
+  }
+  if (other.empty()) GTEST_SKIP() << "no second drive";
+  Scratch away(fs::path(other) / "tmp");
+  away.file("Away.hlp", "away");
+  std::string drive = other.substr(0, 2);
+  Scratch dir;
+  Win32Host host;
+  // Never visited, the drive's current directory is its root.
+  std::optional<std::string> current = host.currentDirectory(other[0]);
+  ASSERT_TRUE(current.has_value());
+  EXPECT_EQ(*current, "");
+  std::string below = drive + upperCased(away.dosDirectory()) + "\\";
+  EXPECT_EQ(contentsOf(host.openDosPath(below + "AWAY.HLP")), "away");
+  EXPECT_EQ(host.findFiles(below + "*.HLP").names,
+            std::vector<std::string>{"Away.hlp"});
+}
+
+TEST(Win32HostTest, OutputFileIsKeptOnlyOnceClosed) {
+  Scratch dir;
+  Win32Host host;
+  {
+    std::unique_ptr<ByteSink> sink = host.createFile("INDEX.TXT");
+    ASSERT_NE(sink, nullptr);
+    EXPECT_TRUE(sink->write("abc\r\n", 5));
+    EXPECT_TRUE(sink->close());
+  }
+  EXPECT_EQ(dir.read("INDEX.TXT"), "abc\r\n");
+  {
+    // However the process ends before the close, the file goes with it.
+    std::unique_ptr<ByteSink> sink = host.createFile("INDEX.TXT");
+    ASSERT_NE(sink, nullptr);
+    EXPECT_TRUE(sink->write("partial", 7));
+  }
+  EXPECT_FALSE(dir.exists("INDEX.TXT"));
+
+  dir.file("INDEX.TXT", "earlier\r\n");
+  host.removeFile("INDEX.TXT");
+  EXPECT_FALSE(dir.exists("INDEX.TXT"));
+}
+
+TEST(Win32HostTest, ReadOnlyOutputOrADirectoryIsNotCreatedOver) {
+  Scratch dir;
+  dir.file("INDEX.TXT", "earlier\r\n", FILE_ATTRIBUTE_READONLY);
+  dir.directory("index.dir");
+  Win32Host host;
+  EXPECT_EQ(host.createFile("INDEX.TXT"), nullptr);
+  EXPECT_EQ(dir.read("INDEX.TXT"), "earlier\r\n");
+  EXPECT_EQ(host.createFile("index.dir"), nullptr);
+  EXPECT_EQ(host.createFile("NUL"), nullptr);
+}
+
+TEST(Win32HostTest, OpensHostPathsOnlyWhenTheyAreRegularFiles) {
+  Scratch dir;
+  dir.file("help/topics.hlp", "topics");
+  Win32Host host;
+  EXPECT_EQ(contentsOf(host.openHostPath("help/topics.hlp")), "topics");
+  EXPECT_EQ(contentsOf(host.openHostPath("help\\topics.hlp")), "topics");
+  EXPECT_EQ(contentsOf(host.openHostPath(dir.dosPath("HELP\\TOPICS.HLP"))),
+            "topics");
+  EXPECT_EQ(host.openHostPath("help"), nullptr);
+  EXPECT_EQ(host.openHostPath("help\\missing.hlp"), nullptr);
+  EXPECT_EQ(host.openHostPath(""), nullptr);
+  EXPECT_EQ(host.openHostPath("\\\\.\\pipe\\bruntel-none"), nullptr);
+}
+
+}  // namespace
+}  // namespace bruntel
