@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 runs=${RUNS:-5}
 sizes=${SIZES:-"1000 10000 100000 1000000"}
 
-scripts/deps.sh
+scripts/deps.sh build test
 cmake --preset release >/dev/null
 cmake --build --preset release --target bruntel make_corpus measure >/dev/null
 
