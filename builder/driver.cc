@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "builder/scanner.h"
@@ -96,20 +97,23 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console,
   // Everything the writing needs is allocated before INDEX.TXT is created
   // or truncated, and nothing after: exhausted memory cannot end the run
   // between the two and lose an earlier INDEX.TXT.
+  // The guard outlives the writer, so that the file is closed before it is
+  // removed.
+  std::optional<OutputGuard> guard;
   TextWriter out;
   std::unique_ptr<ByteSink> sink = host.createFile(kIndexFile);
   if (!sink) {
     say(console, {"Error: unable to create INDEX.TXT"});
     return kCannotWrite;
   }
-  OutputGuard guard(host);
+  guard.emplace(host);
   out.open(std::move(sink));
   writeTopic(out, index, args.item(0));
   if (!out.finish()) {
     say(console, {"Error: unable to write INDEX.TXT"});
     return kCannotWrite;
   }
-  guard.keep();
+  guard->keep();
   return kWritten;
 }
 

@@ -22,9 +22,6 @@ class IndexTree;
 // absent: a run failing before the writing never touches an earlier one,
 // since all the writing needs is allocated before the file is created.
 // `index` must be empty; it holds the run's phrases afterwards.
-//
-// Exhausted memory is std::bad_alloc, thrown where an allocation fails and
-// caught here alone, after every object of the run has been released.
 int runBruntel(int argc, const char* const* argv, Host& host, ByteSink& console,
                IndexTree& index);
 

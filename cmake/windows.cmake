@@ -68,7 +68,8 @@ bruntel_test(cmdline_test cmdline/string_list_test.cc cmdline/arg_list_test.cc
              cmdline/file_list_test.cc)
 target_link_libraries(cmdline_test PRIVATE bruntel_cmdline)
 
-bruntel_test(index_test index/index_entry_test.cc index/index_tree_test.cc)
+bruntel_test(index_test index/index_entry_test.cc index/index_tree_test.cc
+             index/node_search_test.cc)
 target_link_libraries(index_test PRIVATE bruntel_index)
 
 bruntel_test(heap_test heap/region_heap_test.cc)

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "dos/ascii.h"
 #include "dos/dos_path.h"
 #include "host/host.h"
 

@@ -103,7 +103,10 @@ std::vector<std::string> searchDirectory(const DirectoryListing& listing,
                                          std::string_view pattern) {
   std::vector<std::string> names;
   for (const DirectoryEntry& entry : listing.entries()) {
+    // A backslash in a host name would split it into two components once
+    // the name is part of a DOS path: such a name cannot be named.
     if (entry.kind == EntryKind::regular && !entry.hidden &&
+        entry.name.find('\\') == std::string::npos &&
         matchesWildcard(pattern, entry.name)) {
       names.push_back(entry.name);
     }

@@ -78,8 +78,8 @@ constexpr bool hiddenOnPosix(std::string_view name) {
 }
 
 // The names a directory search for `pattern` finds in `listing`: regular
-// files that are not hidden and match it by the DOS rules, in byte order,
-// spelled as the host spells them.
+// files that are not hidden, hold no backslash and match it by the DOS
+// rules, in byte order, spelled as the host spells them.
 std::vector<std::string> searchDirectory(const DirectoryListing& listing,
                                          std::string_view pattern);
 

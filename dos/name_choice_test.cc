@@ -171,6 +171,7 @@ TEST(NameChoiceTest, SearchFindsVisibleRegularFilesInByteOrder) {
       {"notes.txt", kFile},
       {"x.y.hlp", kFile},
       {"chapter-introduction.hlp", kFile},
+      {"a\\b.hlp", kFile},
   };
   DirectoryListing listing(entries);
   struct Row {

@@ -1,6 +1,5 @@
 // The tool's own operator new and delete, on the region heap. Linked into
 // the executable only: the tests replace these operators themselves.
-#include <cstdlib>
 #include <new>
 
 #include "heap/region_heap.h"
@@ -10,12 +9,12 @@ namespace {
 
 // Alignments up to 16 are the heap's own; wider ones come from the system
 // and go back to it.
-void* allocateAligned(std::size_t size, std::size_t align) noexcept {
+void* allocateWith(std::size_t size, std::size_t align) noexcept {
   if (align <= 16) return bruntel::regionAllocate(size);
   return bruntel::allocateAligned(size, align);
 }
 
-void freeAligned(void* block, std::align_val_t alignment) noexcept {
+void releaseWith(void* block, std::align_val_t alignment) noexcept {
   if (static_cast<std::size_t>(alignment) <= 16) {
     bruntel::regionFree(block);
   } else {
@@ -28,7 +27,7 @@ void freeAligned(void* block, std::align_val_t alignment) noexcept {
 // without a handler it throws std::bad_alloc.
 void* allocateOrThrow(std::size_t size, std::size_t align) {
   while (true) {
-    if (void* block = allocateAligned(size, align)) return block;
+    if (void* block = allocateWith(size, align)) return block;
     std::new_handler handler = std::get_new_handler();
     if (handler == nullptr) throw std::bad_alloc();
     handler();
@@ -39,7 +38,7 @@ void* allocateOrThrow(std::size_t size, std::size_t align) {
 // what may be missing.
 void* allocateOrNull(std::size_t size, std::size_t align) noexcept {
   while (true) {
-    if (void* block = allocateAligned(size, align)) return block;
+    if (void* block = allocateWith(size, align)) return block;
     std::new_handler handler = std::get_new_handler();
     if (handler == nullptr) return nullptr;
     try {
@@ -89,22 +88,22 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
   bruntel::regionFree(p);
 }
 void operator delete(void* p, std::align_val_t a) noexcept {
-  freeAligned(p, a);
+  releaseWith(p, a);
 }
 void operator delete[](void* p, std::align_val_t a) noexcept {
-  freeAligned(p, a);
+  releaseWith(p, a);
 }
 void operator delete(void* p, std::size_t, std::align_val_t a) noexcept {
-  freeAligned(p, a);
+  releaseWith(p, a);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t a) noexcept {
-  freeAligned(p, a);
+  releaseWith(p, a);
 }
 void operator delete(void* p, std::align_val_t a,
                      const std::nothrow_t&) noexcept {
-  freeAligned(p, a);
+  releaseWith(p, a);
 }
 void operator delete[](void* p, std::align_val_t a,
                        const std::nothrow_t&) noexcept {
-  freeAligned(p, a);
+  releaseWith(p, a);
 }

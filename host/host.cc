@@ -51,10 +51,13 @@ Host::Reach Host::walk(const PathRoute& route,
   return Reach::opened;
 }
 
-std::unique_ptr<ByteSource> Host::openDosPath(const std::string& dosPath) {
+PathRoute Host::routeFor(const std::string& dosPath) {
   char drive = currentDrive();
-  PathRoute route =
-      routeOf(dosPath, drive, currentDirectory(driveOf(dosPath, drive)));
+  return routeOf(dosPath, drive, currentDirectory(driveOf(dosPath, drive)));
+}
+
+std::unique_ptr<ByteSource> Host::openDosPath(const std::string& dosPath) {
+  PathRoute route = routeFor(dosPath);
   if (route.name.empty() || route.name == "..") return nullptr;
   std::unique_ptr<Directory> directory;
   std::string key;
@@ -69,9 +72,7 @@ std::unique_ptr<ByteSource> Host::openDosPath(const std::string& dosPath) {
 }
 
 Host::Search Host::findFiles(const std::string& dosPattern) {
-  char drive = currentDrive();
-  PathRoute route =
-      routeOf(dosPattern, drive, currentDirectory(driveOf(dosPattern, drive)));
+  PathRoute route = routeFor(dosPattern);
   Search search;
   std::unique_ptr<Directory> directory;
   std::string key;

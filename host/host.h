@@ -58,7 +58,6 @@ class Host {
   // Removes `name` from the working directory, if it is there.
   virtual void removeFile(const std::string& name) = 0;
 
- public:
   // What an adapter gives the rules above.
   // A directory of the machine, held open while a path is walked.
   class Directory {
@@ -88,6 +87,8 @@ class Host {
   Reach walk(const PathRoute& route, std::unique_ptr<Directory>& directory,
              std::string& key);
   DirectoryListing* listingOf(Directory& directory, const std::string& key);
+  // The route of `dosPath` from the host's current drive and directories.
+  PathRoute routeFor(const std::string& dosPath);
 
   // Null where the directory could not be listed.
   std::unordered_map<std::string, std::unique_ptr<DirectoryListing>> listings;

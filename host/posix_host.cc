@@ -263,8 +263,8 @@ std::optional<std::vector<DirectoryEntry>> PosixHost::list(
     if (entry == nullptr) break;
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    entries.push_back(
-        {std::string(name), kindOf(fd, *entry), hiddenOnPosix(name)});
+    entries.push_back({std::string(name), kindOf(::dirfd(dir.get()), *entry),
+                       hiddenOnPosix(name)});
   }
   if (errno != 0) return std::nullopt;  // a listing cut short is no listing
   return entries;

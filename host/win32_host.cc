@@ -2,10 +2,9 @@
 
 #include <windows.h>
 
-#include <new>
-
 #include "dos/ascii.h"
 #include "dos/device_name.h"
+#include "dos/dos_path.h"
 
 namespace bruntel {
 namespace {
@@ -121,8 +120,10 @@ class HandleSink final : public ByteSink {
     while (size > 0) {
       DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
       DWORD put = 0;
-      if (!::WriteFile(handle, data, piece, &put, nullptr) || put == 0)
+      if (!::WriteFile(handle, data, piece, &put, nullptr) || put == 0) {
+        failed = true;
         return false;
+      }
       data += put;
       size -= put;
     }
@@ -136,9 +137,10 @@ class HandleSink final : public ByteSink {
     deletePending = markForDeletion(true);
   }
 
+  // A file whose writing failed stays marked, and goes with its handle.
   bool close() override {
     if (!owned || handle == INVALID_HANDLE_VALUE) return true;
-    bool kept = !deletePending || markForDeletion(false);
+    bool kept = !failed && (!deletePending || markForDeletion(false));
     bool closed = ::CloseHandle(handle) != 0;
     handle = INVALID_HANDLE_VALUE;
     return kept && closed;
@@ -155,6 +157,7 @@ class HandleSink final : public ByteSink {
   HANDLE handle;
   bool owned;
   bool deletePending = false;
+  bool failed = false;
 };
 
 class PathDirectory final : public Host::Directory {
@@ -199,10 +202,8 @@ std::optional<DriveDirectory> splitFullPath(std::string_view fullPath) {
   if (fullPath.size() < 2 || !isLetter(fullPath[0]) || fullPath[1] != ':')
     return std::nullopt;
   std::string_view rest = fullPath.substr(2);
-  while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/'))
-    rest.remove_prefix(1);
-  while (!rest.empty() && (rest.back() == '\\' || rest.back() == '/'))
-    rest.remove_suffix(1);
+  while (!rest.empty() && isDosSeparator(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && isDosSeparator(rest.back())) rest.remove_suffix(1);
   return DriveDirectory{toUpper(fullPath[0]), std::string(rest)};
 }
 
