@@ -32,12 +32,16 @@ class IndexEntry {
   char context[kContextLength + 1];
 };
 
-// Byte-value order of the phrases (unsigned bytes, no case folding); an
-// entry without a phrase sorts before every entry with one.
-inline int comparePhrases(const IndexEntry& a, const IndexEntry& b) noexcept {
-  if (!a.text || !b.text) return (a.text != nullptr) - (b.text != nullptr);
+// Byte-value order of two phrases (unsigned bytes, no case folding); a
+// missing phrase sorts before every phrase.
+inline int comparePhraseTexts(const char* a, const char* b) noexcept {
+  if (!a || !b) return (a != nullptr) - (b != nullptr);
   // strcmp compares the bytes as unsigned char, which is the order wanted.
-  return std::strcmp(a.text.get(), b.text.get());
+  return std::strcmp(a, b);
+}
+// The order of entries: that of their phrases.
+inline int comparePhrases(const IndexEntry& a, const IndexEntry& b) noexcept {
+  return comparePhraseTexts(a.text.get(), b.text.get());
 }
 inline bool sortsBefore(const IndexEntry& a, const IndexEntry& b) noexcept {
   return comparePhrases(a, b) < 0;

@@ -56,12 +56,6 @@ constexpr int kMinHeight = 6;
 // Keys whose searches run side by side.
 constexpr std::size_t kSearchGroup = 32;
 
-// The order of comparePhrases, on the phrases alone.
-int compareTexts(const char* a, const char* b) {
-  if (!a || !b) return (a != nullptr) - (b != nullptr);
-  return std::strcmp(a, b);
-}
-
 // The first eight bytes of a phrase, zeros past its end, as one number
 // that orders as the phrases do as far as those bytes go.
 std::uint64_t leadingBytes(const char* text) {
@@ -226,7 +220,7 @@ std::size_t IndexTree::insertSorted(IndexEntry* entries, std::size_t count) {
     if (a.head != b.head) return a.head < b.head ? -1 : 1;
     // Eight equal bytes, none of them the end: the rest decides.
     if ((a.head & 0xff) != 0) return std::strcmp(a.text + 8, b.text + 8);
-    return compareTexts(a.text, b.text);
+    return comparePhraseTexts(a.text, b.text);
   };
   std::sort(pending, pending + count,
             [&compare](const Pending& a, const Pending& b) {
