@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::size_t kLineChars = 255;
 
-// Only the keyword's length is compared, so ";INDEXES" is an ";INDEX" line.
-bool startsWithKeyword(std::string_view line, std::string_view keyword) {
-  if (line.size() < keyword.size()) return false;
-  for (std::size_t i = 0; i < keyword.size(); ++i) {
-    if (toUpper(line[i]) != keyword[i]) return false;
-  }
-  return true;
-}
-
 std::size_t skipSpace(std::string_view line, std::size_t at) {
   while (at < line.size() && isSpace(line[at])) ++at;
   return at;
@@ -56,7 +47,8 @@ ScanOutcome Scanner::scanSource(TextReader& source, IndexTree& index) {
   char contextName[IndexEntry::kContextLength];
   while (source.good()) {
     std::string_view line = readLine(source);
-    if (!startsWithKeyword(line, ";CONTEXT")) continue;
+    // Only a keyword's length is compared: ";INDEXES" is an ";INDEX" line.
+    if (!startsWithUpper(line, ";CONTEXT")) continue;
 
     std::size_t at = skipSpace(line, 8);
     std::size_t length = 0;
@@ -67,8 +59,8 @@ ScanOutcome Scanner::scanSource(TextReader& source, IndexTree& index) {
 
     while (source.good()) {
       line = readLine(source);
-      if (startsWithKeyword(line, ";ENDCONTEXT")) break;
-      if (!startsWithKeyword(line, ";INDEX")) continue;
+      if (startsWithUpper(line, ";ENDCONTEXT")) break;
+      if (!startsWithUpper(line, ";INDEX")) continue;
       std::string_view phrase = line.substr(skipSpace(line, 6));
       pending.emplace_back(phrase, std::string_view(contextName, length));
       if (!pending.back().text) {

@@ -59,20 +59,16 @@ function(bruntel_test name)
                        PROPERTIES FIXTURES_REQUIRED Wine TIMEOUT 60)
 endfunction()
 
-bruntel_test(dos_test dos/text_file_test.cc dos/wildcard_test.cc
-             dos/dos_path_test.cc dos/name_choice_test.cc
-             dos/path_route_test.cc dos/device_name_test.cc)
+bruntel_test(dos_test ${BRUNTEL_DOS_TESTS})
 target_link_libraries(dos_test PRIVATE bruntel_dos)
 
-bruntel_test(cmdline_test cmdline/string_list_test.cc cmdline/arg_list_test.cc
-             cmdline/file_list_test.cc)
+bruntel_test(cmdline_test ${BRUNTEL_CMDLINE_TESTS})
 target_link_libraries(cmdline_test PRIVATE bruntel_cmdline)
 
-bruntel_test(index_test index/index_entry_test.cc index/index_tree_test.cc
-             index/node_search_test.cc)
+bruntel_test(index_test ${BRUNTEL_INDEX_TESTS})
 target_link_libraries(index_test PRIVATE bruntel_index)
 
-bruntel_test(heap_test heap/region_heap_test.cc)
+bruntel_test(heap_test ${BRUNTEL_HEAP_TESTS})
 target_link_libraries(heap_test PRIVATE bruntel_heap)
 
 # With the tool's manifest, so that the host runs under its code page.

@@ -4,6 +4,8 @@
 // plain char, where bytes 128 to 255 are negative and so belong to no class
 // and are never changed by upper-casing.
 
+#include <string_view>
+
 namespace bruntel {
 
 constexpr bool isSpace(char c) { return c == ' ' || (c >= 9 && c <= 13); }
@@ -16,6 +18,16 @@ constexpr char toUpper(char c) {
 }
 constexpr bool equalsIgnoringCase(char a, char b) {
   return toUpper(a) == toUpper(b);
+}
+
+// Whether `text` begins with `upper`, an upper-case word, the ASCII letters
+// of `text` compared as upper case.
+constexpr bool startsWithUpper(std::string_view text, std::string_view upper) {
+  if (text.size() < upper.size()) return false;
+  for (std::size_t i = 0; i < upper.size(); ++i) {
+    if (toUpper(text[i]) != upper[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace bruntel

@@ -6,11 +6,7 @@ namespace bruntel {
 namespace {
 
 bool sameIgnoringCase(std::string_view name, std::string_view upper) {
-  if (name.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (toUpper(name[i]) != upper[i]) return false;
-  }
-  return true;
+  return name.size() == upper.size() && startsWithUpper(name, upper);
 }
 
 }  // namespace
