@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -495,7 +496,9 @@ TEST(ToolTest, AnInterruptWhileWritingRemovesThePartialIndex) {
 
 TEST(ToolTest, ADirectoryThatCannotBeListedIsNoEmptyMatch) {
   // As root, which lists any directory, the run drops to an unprivileged
-  // user that can walk through the scratch directory. A directory below
+  // user that can walk through the scratch directory, and runs a copy of
+  // the tool there, since the build tree may lie where that user cannot
+  // reach (a checkout in a private directory). A directory below
   // the unlistable one cannot be told missing either: its name may be
   // spelled otherwise on the host.
   struct Row {
@@ -513,9 +516,12 @@ TEST(ToolTest, ADirectoryThatCannotBeListedIsNoEmptyMatch) {
     dir.write("sub/alpha.hlp", kAlpha);
     dir.write("sub/inner/beta.hlp", kBeta);
     dir.write("INDEX.TXT", kEarlier);
+    const std::string tool = dir.path() + "/bruntel";
+    std::filesystem::copy_file(BRUNTEL_BINARY, tool);
+    dir.setMode("bruntel", 0755);
     dir.setMode("sub", 0311);
-    ProcessResult result =
-        runTool(dir, {"1", row.spec}, {.unprivileged = true});
+    ProcessResult result = test::runProcess({tool, "1", row.spec}, dir.path(),
+                                            {.unprivileged = true});
     dir.setMode("sub", 0755);
     EXPECT_EQ(result.status, 10);
     EXPECT_EQ(result.output, row.message);
