@@ -44,7 +44,7 @@ class SpareNodes {
     taken = allocated;
   }
 
-  IndexNode* nodes[kMaxHeight + 1] = {};
+  IndexNode* nodes[kMaxHeight + 1];  // the first `allocated` are set
   int allocated = 0;
   int taken = 0;
 };
@@ -112,33 +112,45 @@ void insertIntoNode(IndexNode& node, int pos, IndexEntry& carry,
 
 // Splits a full node that must take `carry` at `pos` with `right` behind
 // it, into itself and `fresh`. Afterwards `carry` is the median, to be
-// placed in the parent, and the returned link is `fresh`.
+// placed in the parent, and the returned link is `fresh`. Only what moves
+// to `fresh` is touched beyond the node itself.
 std::unique_ptr<IndexNode> splitNode(IndexNode& node, int pos,
                                      IndexEntry& carry,
                                      std::unique_ptr<IndexNode> right,
                                      std::unique_ptr<IndexNode> fresh) {
-  IndexEntry entries[kMaxEntries + 1];
-  std::unique_ptr<IndexNode> links[kMaxEntries + 2];
-  for (int i = 0, from = 0; i <= kMaxEntries; ++i) {
-    if (i != pos) entries[i] = std::move(node.entries[from++]);
-  }
-  entries[pos] = std::move(carry);
-  for (int i = 0, from = 0; i <= kMaxEntries + 1; ++i) {
-    if (i != pos + 1) links[i] = std::move(node.children[from++]);
-  }
-  links[pos + 1] = std::move(right);
-  for (int i = 0; i < kKeep; ++i) node.entries[i] = std::move(entries[i]);
-  for (int i = 0; i <= kKeep; ++i)
-    adopt(node, node.children[i], std::move(links[i]));
+  // The entries after the median and the links around them move on; the
+  // median is carry itself when its place is the middle.
+  const int from = pos <= kKeep ? kKeep : kKeep + 1;
+  for (int i = from; i < kMaxEntries; ++i)
+    fresh->entries[i - from] = std::move(node.entries[i]);
+  fresh->count = static_cast<std::int16_t>(kMaxEntries - from);
+  const int link = pos < kKeep ? kKeep : kKeep + 1;
+  const int slot = pos == kKeep ? 1 : 0;
+  for (int i = link; i <= kMaxEntries; ++i)
+    adopt(*fresh, fresh->children[slot + i - link],
+          std::move(node.children[i]));
   node.count = kKeep;
-  for (int i = 0; i < kKeep; ++i)
-    fresh->entries[i] = std::move(entries[kKeep + 1 + i]);
-  for (int i = 0; i <= kKeep; ++i) {
-    adopt(*fresh, fresh->children[i], std::move(links[kKeep + 1 + i]));
+  if (pos == kKeep) {
+    adopt(*fresh, fresh->children[0], std::move(right));
+    return fresh;
   }
-  fresh->count = kKeep;
-  carry = std::move(entries[kKeep]);
+  IndexEntry median = std::move(node.entries[pos < kKeep ? kKeep - 1 : kKeep]);
+  if (pos < kKeep) {
+    node.count = kKeep - 1;
+    insertIntoNode(node, pos, carry, std::move(right));
+  } else {
+    insertIntoNode(*fresh, pos - kKeep - 1, carry, std::move(right));
+  }
+  carry = std::move(median);
   return fresh;
+}
+
+// Where `parent` links `child`: found by the links alone, without reading
+// a phrase.
+int childSlot(const IndexNode& parent, const IndexNode& child) {
+  int slot = 0;
+  while (parent.children[slot].get() != &child) ++slot;
+  return slot;
 }
 
 void walk(const IndexNode& node, IndexTree::Visitor visitor, void* data) {
@@ -318,8 +330,9 @@ void IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
       return;
     }
     right = splitNode(*node, pos, carry, std::move(right), spare.take());
+    IndexNode* split = node;
     node = node->parent;
-    if (node != nullptr) pos = searchNode(*node, carry).position;
+    if (node != nullptr) pos = childSlot(*node, *split);
   }
   std::unique_ptr<IndexNode> newRoot = spare.take();
   newRoot->count = 1;

@@ -73,6 +73,38 @@ TEST(IndexTreeTest, SeventhInsertSplitsRoot) {
   checkTree(tree);
 }
 
+TEST(IndexTreeTest, SplitKeepsTheThreeSmallestAndMovesTheMedianUpFromAnySlot) {
+  // A full leaf "b d f h j l" takes one more phrase before each, or after
+  // the last: the seven halve the same way whichever slot the new one had.
+  const char* const added[] = {"a", "c", "e", "g", "i", "k", "m"};
+  for (const char* key : added) {
+    SCOPED_TRACE(key);
+    IndexTree tree;
+    for (const char* p : {"b", "d", "f", "h", "j", "l"})
+      ASSERT_TRUE(tree.insertEntry(IndexEntry(p, p)));
+    ASSERT_TRUE(tree.insertEntry(IndexEntry(key, key)));
+
+    std::vector<std::string> all = {"b", "d", "f", "h", "j", "l", key};
+    std::sort(all.begin(), all.end());
+    const IndexNode* root = tree.rootNode();
+    ASSERT_EQ(root->count, 1);
+    EXPECT_EQ(root->entries[0].text.get(), all[3]);
+    EXPECT_EQ(root->entries[0].context, all[3]);
+    for (int half = 0; half < 2; ++half) {
+      const IndexNode* leaf = root->children[half].get();
+      ASSERT_NE(leaf, nullptr);
+      ASSERT_EQ(leaf->count, 3);
+      EXPECT_EQ(leaf->parent, root);
+      for (int i = 0; i < 3; ++i) {
+        const std::string& want = all[static_cast<std::size_t>(half * 4 + i)];
+        EXPECT_EQ(leaf->entries[i].text.get(), want);
+        EXPECT_EQ(leaf->entries[i].context, want);
+      }
+    }
+    checkTree(tree);
+  }
+}
+
 TEST(IndexTreeTest, AbsentKeyGivesLeafAndSlotWhereItBelongs) {
   IndexTree tree;
   for (const char* p : {"b", "d", "f"})
