@@ -34,10 +34,12 @@ void writeTopic(TextWriter& out, const IndexTree& index,
   });
   out.endLine();
 
-  index.forEachEntry([&](const IndexEntry& entry) {
-    out.write(";LINK ");
-    out.writeLine(entry.context);
-  });
+  index.forEachEntry(
+      [&](const IndexEntry& entry) {
+        out.write(";LINK ");
+        out.writeLine(entry.context);
+      },
+      IndexTree::Reads::contextsOnly);
   out.endLine();
   out.writeLine(";ENDCONTEXT");
 }

@@ -153,14 +153,25 @@ int childSlot(const IndexNode& parent, const IndexNode& child) {
   return slot;
 }
 
-void walk(const IndexNode& node, IndexTree::Visitor visitor, void* data) {
-  prefetchPhrases(node);
-  for (int i = 0; i < node.count; ++i) {
-    if (node.children[i]) walk(*node.children[i], visitor, data);
-    visitor(node.entries[i], data);
+void walk(const IndexNode& node, IndexTree::Visitor visitor, void* data,
+          bool phrases) {
+  if (node.isLeaf()) {
+    for (int i = 0; i < node.count; ++i) visitor(node.entries[i], data);
+    return;
   }
-  if (node.children[node.count])
-    walk(*node.children[node.count], visitor, data);
+  // The children lie wherever they were made: each is asked for two turns
+  // ahead and its phrases one turn ahead, so that its entries are there
+  // when the walk reaches them.
+  const int last = node.count;
+  prefetchNode(node.children[0].get());
+  prefetchNode(node.children[1].get());
+  if (phrases) prefetchPhrases(*node.children[0]);
+  for (int i = 0; i <= last; ++i) {
+    if (i + 2 <= last) prefetchNode(node.children[i + 2].get());
+    if (phrases && i + 1 <= last) prefetchPhrases(*node.children[i + 1]);
+    walk(*node.children[i], visitor, data, phrases);
+    if (i < last) visitor(node.entries[i], data);
+  }
 }
 
 }  // namespace
@@ -342,8 +353,11 @@ void IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
   root = std::move(newRoot);
 }
 
-void IndexTree::forEachEntry(Visitor visitor, void* data) const {
-  if (root) walk(*root, visitor, data);
+void IndexTree::forEachEntry(Visitor visitor, void* data, Reads reads) const {
+  if (!root) return;
+  const bool phrases = reads == Reads::phrases;
+  if (phrases) prefetchPhrases(*root);
+  walk(*root, visitor, data, phrases);
 }
 
 }  // namespace bruntel

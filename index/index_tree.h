@@ -58,15 +58,20 @@ class IndexTree {
   [[nodiscard]] std::size_t insertEntries(IndexEntry* entries,
                                           std::size_t count);
 
+  // What a walk's visitor reads of the entries, so that the walk fetches
+  // that much ahead of need.
+  enum class Reads { phrases, contextsOnly };
+
   // Calls `visitor(entry, data)` for every entry in ascending order of
   // phrase.
-  void forEachEntry(Visitor visitor, void* data) const;
+  void forEachEntry(Visitor visitor, void* data,
+                    Reads reads = Reads::phrases) const;
   // The same with any callable taking `const IndexEntry&`.
   template <typename F>
-  void forEachEntry(F visit) const {
+  void forEachEntry(F visit, Reads reads = Reads::phrases) const {
     forEachEntry(
         [](const IndexEntry& entry, void* f) { (*static_cast<F*>(f))(entry); },
-        &visit);
+        &visit, reads);
   }
 
   const IndexNode* rootNode() const { return root.get(); }
