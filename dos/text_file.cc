@@ -9,7 +9,6 @@ namespace bruntel {
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{64} << 10;
-constexpr std::size_t kWriteBufferSize = std::size_t{256} << 10;
 constexpr char kCtrlZ = '\x1a';
 
 std::unique_ptr<char[]> allocateBuffer(std::size_t size) {
@@ -117,7 +116,7 @@ std::string_view TextReader::readLine(std::size_t maxChars) {
   }
 }
 
-TextWriter::TextWriter() : buffer(allocateBuffer(kWriteBufferSize)) {}
+TextWriter::TextWriter() : buffer(allocateBuffer(kBufferSize)) {}
 
 TextWriter::TextWriter(std::unique_ptr<ByteSink> sink) : TextWriter() {
   open(std::move(sink));
@@ -142,9 +141,9 @@ void TextWriter::flush() {
 }
 
 void TextWriter::append(std::string_view bytes) {
-  if (bytes.size() > kWriteBufferSize - used) {
+  if (bytes.size() > kBufferSize - used) {
     flush();
-    if (bytes.size() > kWriteBufferSize) {
+    if (bytes.size() > kBufferSize) {
       put(bytes.data(), bytes.size());
       return;
     }
@@ -153,7 +152,7 @@ void TextWriter::append(std::string_view bytes) {
   used += bytes.size();
 }
 
-void TextWriter::write(std::string_view text) {
+void TextWriter::writePieces(std::string_view text) {
   (void)forEachDosPiece(text, [this](std::string_view piece) {
     append(piece);
     return true;
@@ -162,7 +161,7 @@ void TextWriter::write(std::string_view text) {
 
 void TextWriter::write(char c) {
   if (c == '\n') return endLine();
-  if (used == kWriteBufferSize) flush();
+  if (used == kBufferSize) flush();
   buffer[used++] = c;
 }
 

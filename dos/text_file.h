@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -64,9 +65,24 @@ class TextWriter {
   // first write.
   void open(std::unique_ptr<ByteSink> sink);
 
-  void write(std::string_view text);
+  // Text that fits and holds no line feed is copied here and now, so that
+  // short pieces cost no call.
+  void write(std::string_view text) {
+    if (text.empty()) return;
+    if (text.size() <= kBufferSize - used &&
+        std::memchr(text.data(), '\n', text.size()) == nullptr) {
+      std::memcpy(buffer.get() + used, text.data(), text.size());
+      used += text.size();
+      return;
+    }
+    writePieces(text);
+  }
   void write(char c);
-  void endLine() { append(kLineEnd); }
+  void endLine() {
+    if (kLineEnd.size() > kBufferSize - used) return append(kLineEnd);
+    std::memcpy(buffer.get() + used, kLineEnd.data(), kLineEnd.size());
+    used += kLineEnd.size();
+  }
   void writeLine(std::string_view text) {
     write(text);
     endLine();
@@ -77,6 +93,9 @@ class TextWriter {
 
  private:
   static constexpr std::string_view kLineEnd{"\r\n", 2};
+  static constexpr std::size_t kBufferSize = std::size_t{256} << 10;
+
+  void writePieces(std::string_view text);
 
   // Adds bytes as they are, with no line-feed rule.
   void append(std::string_view bytes);
