@@ -20,10 +20,14 @@ std::size_t skipSpace(std::string_view line, std::size_t at) {
 
 bool isNameChar(char c) { return isLetter(c) || isDigit(c) || c == '_'; }
 
-// A NUL byte ends the line for every test.
+// A NUL byte ends the line for every test. The keyword and name tests stop
+// at a NUL by themselves (it is neither a letter nor a blank), so only a
+// phrase is cut, and most lines are not searched for one.
 std::string_view readLine(TextReader& source) {
-  std::string_view line = source.readLine(kLineChars);
-  return line.substr(0, line.find('\0'));
+  return source.readLine(kLineChars);
+}
+std::string_view beforeNul(std::string_view text) {
+  return text.substr(0, text.find('\0'));
 }
 
 }  // namespace
@@ -61,7 +65,7 @@ ScanOutcome Scanner::scanSource(TextReader& source, IndexTree& index) {
       line = readLine(source);
       if (startsWithUpper(line, ";ENDCONTEXT")) break;
       if (!startsWithUpper(line, ";INDEX")) continue;
-      std::string_view phrase = line.substr(skipSpace(line, 6));
+      std::string_view phrase = beforeNul(line.substr(skipSpace(line, 6)));
       pending.emplace_back(phrase, std::string_view(contextName, length));
       if (!pending.back().text) {
         // A phrase refused before this one still ends the run first.

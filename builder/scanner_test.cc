@@ -82,6 +82,11 @@ TEST(ScannerTest, ReadsIndexLinesOfContextBlocks) {
       {"nul ends the line",
        std::string(";CONTEXT c\n;INDEX ab\0cd\n;IN\0DEX x\n", 30),
        {{"ab", "c"}}},
+      {"nul in a name, after a keyword, in and after an end keyword",
+       std::string(";CONTEXT na\0me\n;INDEX\0hidden\n;END\0CONTEXT\n"
+                   ";INDEX b\0c\n;ENDCONTEXT\0junk\n;INDEX out\n",
+                   81),
+       {{"", "na"}, {"b", "na"}}},
       {"cr in odd places",
        "\r;CONTEXT c\r\r\n;IN\rDEX odd\r\n;INDEX two\r\r\n",
        {{"odd", "c"}, {"two", "c"}}},
