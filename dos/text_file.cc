@@ -51,6 +51,10 @@ bool TextReader::refill() {
   }
   blockStart = 0;
   blockEnd = static_cast<std::size_t>(got);
+  const void* ctrlZ = std::memchr(block.get(), kCtrlZ, blockEnd);
+  blockCtrlZ = ctrlZ ? static_cast<std::size_t>(
+                           static_cast<const char*>(ctrlZ) - block.get())
+                     : blockEnd;
   return true;
 }
 
@@ -94,9 +98,8 @@ std::string_view TextReader::readLine(std::size_t maxChars) {
     if (const void* cr = std::memchr(p, '\r', segment)) {
       i = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
     }
-    if (const void* sub = std::memchr(p, kCtrlZ, i)) {
-      i = static_cast<std::size_t>(static_cast<const char*>(sub) - p);
-    }
+    // Nothing is read past a Ctrl-Z, so it lies ahead until it is met.
+    if (blockCtrlZ - blockStart < i) i = blockCtrlZ - blockStart;
 
     if (i < segment && p[i] == kCtrlZ) {
       atEnd = true;  // nothing is read after this

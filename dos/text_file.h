@@ -11,7 +11,7 @@ namespace bruntel {
 
 // Reads a DOS text file line by line: every carriage return is dropped, a
 // Ctrl-Z byte ends the file, a line ends at a line feed, which is consumed
-// and not stored. Reads whole blocks, so a line costs a few memchr calls.
+// and not stored. Reads whole blocks, so a line costs two memchr calls.
 class TextReader {
  public:
   explicit TextReader(std::unique_ptr<ByteSource> source);
@@ -38,6 +38,7 @@ class TextReader {
   std::unique_ptr<char[]> block;
   std::size_t blockStart = 0;
   std::size_t blockEnd = 0;
+  std::size_t blockCtrlZ = 0;  // the block's first Ctrl-Z, or blockEnd
   std::unique_ptr<char[]> line;
   std::size_t lineCapacity = 0;
   bool atEnd = false;
