@@ -90,13 +90,13 @@ TEST(IndexTreeTest, SplitKeepsTheThreeSmallestAndMovesTheMedianUpFromAnySlot) {
     ASSERT_EQ(root->count, 1);
     EXPECT_EQ(root->entries[0].text.get(), all[3]);
     EXPECT_EQ(root->entries[0].context, all[3]);
-    for (int half = 0; half < 2; ++half) {
+    for (std::size_t half = 0; half < 2; ++half) {
       const IndexNode* leaf = root->children[half].get();
       ASSERT_NE(leaf, nullptr);
       ASSERT_EQ(leaf->count, 3);
       EXPECT_EQ(leaf->parent, root);
-      for (int i = 0; i < 3; ++i) {
-        const std::string& want = all[static_cast<std::size_t>(half * 4 + i)];
+      for (std::size_t i = 0; i < 3; ++i) {
+        const std::string& want = all[half * 4 + i];
         EXPECT_EQ(leaf->entries[i].text.get(), want);
         EXPECT_EQ(leaf->entries[i].context, want);
       }
