@@ -143,16 +143,10 @@ void TextWriter::flush() {
   used = 0;
 }
 
-void TextWriter::append(std::string_view bytes) {
-  if (bytes.size() > kBufferSize - used) {
-    flush();
-    if (bytes.size() > kBufferSize) {
-      put(bytes.data(), bytes.size());
-      return;
-    }
-  }
-  std::memcpy(buffer.get() + used, bytes.data(), bytes.size());
-  used += bytes.size();
+void TextWriter::appendAfterFlush(std::string_view bytes) {
+  flush();
+  if (bytes.size() > kBufferSize) return put(bytes.data(), bytes.size());
+  append(bytes);
 }
 
 void TextWriter::writePieces(std::string_view text) {
@@ -164,8 +158,7 @@ void TextWriter::writePieces(std::string_view text) {
 
 void TextWriter::write(char c) {
   if (c == '\n') return endLine();
-  if (used == kBufferSize) flush();
-  buffer[used++] = c;
+  append(std::string_view(&c, 1));
 }
 
 bool TextWriter::finish() {

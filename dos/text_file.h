@@ -66,24 +66,15 @@ class TextWriter {
   // first write.
   void open(std::unique_ptr<ByteSink> sink);
 
-  // Text that fits and holds no line feed is copied here and now, so that
-  // short pieces cost no call.
+  // Text without a line feed goes to the buffer inline: the pieces of a
+  // line are short, and a literal's search for one folds away.
   void write(std::string_view text) {
-    if (text.empty()) return;
-    if (text.size() <= kBufferSize - used &&
-        std::memchr(text.data(), '\n', text.size()) == nullptr) {
-      std::memcpy(buffer.get() + used, text.data(), text.size());
-      used += text.size();
-      return;
-    }
+    if (!text.empty() && std::memchr(text.data(), '\n', text.size()) == nullptr)
+      return append(text);
     writePieces(text);
   }
   void write(char c);
-  void endLine() {
-    if (kLineEnd.size() > kBufferSize - used) return append(kLineEnd);
-    std::memcpy(buffer.get() + used, kLineEnd.data(), kLineEnd.size());
-    used += kLineEnd.size();
-  }
+  void endLine() { append(kLineEnd); }
   void writeLine(std::string_view text) {
     write(text);
     endLine();
@@ -99,7 +90,12 @@ class TextWriter {
   void writePieces(std::string_view text);
 
   // Adds bytes as they are, with no line-feed rule.
-  void append(std::string_view bytes);
+  void append(std::string_view bytes) {
+    if (bytes.size() > kBufferSize - used) return appendAfterFlush(bytes);
+    std::memcpy(buffer.get() + used, bytes.data(), bytes.size());
+    used += bytes.size();
+  }
+  void appendAfterFlush(std::string_view bytes);
   // Hands bytes to the sink unless an earlier write failed.
   void put(const char* data, std::size_t size);
   void flush();

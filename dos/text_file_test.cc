@@ -49,7 +49,11 @@ TEST(TextReaderTest, FollowsDosTextRulesWhereverBlocksEnd) {
        std::string(8, 'x') + "\x1ayy\x1a\n",
        5,
        {"xxxxx", "xxx"}},
-      {"ctrl-z after a carriage return", "a\r\x1a" "b\nc", 255, {"a"}},
+      {"ctrl-z after a carriage return",
+       "a\r\x1a"
+       "b\nc",
+       255,
+       {"a"}},
       {"nul bytes are kept",
        std::string("a\0b\n", 4),
        255,

@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "dos/dos_path.h"
-#include "dos/text_file.h"
 #include "host/fake_host.h"
 #include "host/posix_host.h"
+#include "testing/memory_stream.h"
 #include "testing/scratch_dir.h"
 
 namespace bruntel {
 namespace {
 
+using test::contentsOf;
 using test::ScratchDir;
 
 enum class Kind { file, directory, fifo, unlistable };
@@ -140,12 +141,6 @@ std::vector<TestHost> hosts() {
              std::filesystem::remove(std::filesystem::current_path());
            },
            ::geteuid() != 0}};
-}
-
-std::string contentsOf(std::unique_ptr<ByteSource> source) {
-  if (!source) return "<none>";
-  TextReader reader(std::move(source));
-  return std::string(reader.readLine(255));
 }
 
 TEST(HostTest, OpensDosPathsByTheDosRules) {

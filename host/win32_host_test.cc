@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "dos/dos_path.h"
-#include "dos/text_file.h"
+#include "testing/memory_stream.h"
 
 namespace bruntel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::contentsOf;
 
 // A fresh directory under the system's temporary directory, the working
 // directory while it lives, removed with everything in it afterwards.
@@ -74,12 +75,6 @@ class Scratch {
   fs::path root;
   fs::path previous;
 };
-
-std::string contentsOf(std::unique_ptr<ByteSource> source) {
-  if (!source) return "<none>";
-  TextReader reader(std::move(source));
-  return std::string(reader.readLine(255));
-}
 
 // A drive letter the machine does not have.
 char missingDrive() {

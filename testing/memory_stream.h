@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "dos/byte_stream.h"
+#include "dos/text_file.h"
 
 namespace bruntel::test {
 
@@ -73,5 +75,13 @@ class FailingSink : public MemorySink {
   int failingWrite;
   bool closeFails;
 };
+
+// The first line of what a host opened, or "<none>" when it opened
+// nothing: what the host tables compare.
+inline std::string contentsOf(std::unique_ptr<ByteSource> source) {
+  if (!source) return "<none>";
+  TextReader reader(std::move(source));
+  return std::string(reader.readLine(255));
+}
 
 }  // namespace bruntel::test
