@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
 #include "index/index_tree.h"
 #include "testing/alloc_fail.h"
+#include "testing/fake_host.h"
 #include "testing/lines.h"
 #include "testing/memory_stream.h"
 
@@ -135,9 +135,9 @@ TEST(DriverTest, ScansSourcesInOrderUpToTheFailure) {
   addProject(host);
   RunResult run = runWith(host, {"1", "b.hlp,a.hlp", "gone.hlp", "dup.hlp"});
   EXPECT_EQ(run.status, 10);
+  EXPECT_EQ(run.console, "Error: unable to open C:\\WORK\\GONE.HLP.\r\n");
   EXPECT_EQ(host.opened,
-            (std::vector<std::string>{"C:\\WORK\\B.HLP", "C:\\WORK\\A.HLP",
-                                      "C:\\WORK\\GONE.HLP"}));
+            (std::vector<std::string>{"/work/b.hlp", "/work/a.hlp"}));
 }
 
 TEST(DriverTest, ReadsResponseFilesEvenForTheUsageMessage) {

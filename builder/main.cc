@@ -3,14 +3,8 @@
 
 #include "builder/driver.h"
 #include "dos/text_file.h"
+#include "host/process.h"
 #include "index/index_tree.h"
-#ifdef _WIN32
-#include "host/win32_host.h"
-using NativeHost = bruntel::Win32Host;
-#else
-#include "host/posix_host.h"
-using NativeHost = bruntel::PosixHost;
-#endif
 
 namespace {
 
@@ -46,6 +40,6 @@ int main(int argc, char** argv) {
   alignas(bruntel::IndexTree) static unsigned char
       storage[sizeof(bruntel::IndexTree)];
   auto* index = new (storage) bruntel::IndexTree;
-  NativeHost host;
-  return bruntel::runBruntel(argc, argv, host, console, *index);
+  return bruntel::runBruntel(argc, argv, bruntel::nativeHost(), console,
+                             *index);
 }

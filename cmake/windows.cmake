@@ -39,41 +39,24 @@ target_compile_options(gtest PRIVATE -w)
 target_compile_options(gtest_main PRIVATE -w)
 include(GoogleTest)
 
-add_library(bruntel_fake_host host/fake_host.cc testing/tree_check.cc)
-target_link_libraries(bruntel_fake_host PUBLIC bruntel_host bruntel_index)
-add_library(bruntel_testing testing/alloc_fail.cc)
-target_link_libraries(bruntel_testing PUBLIC bruntel_fake_host gtest)
-
 # Each Wine run goes through tests/windows/wine.sh, which keeps the build
 # tree's own Wine prefix and its server; the last test stops the server.
 set(BRUNTEL_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(BRUNTEL_WINE ${CMAKE_SOURCE_DIR}/tests/windows/wine.sh ${BRUNTEL_WINE_PREFIX})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${BRUNTEL_WINE})
 set_property(TARGET bruntel PROPERTY CROSSCOMPILING_EMULATOR ${BRUNTEL_WINE})
 
-function(bruntel_test name)
-  add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE bruntel_testing gtest_main)
-  target_link_options(${name} PRIVATE -static)
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${BRUNTEL_WINE})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES FIXTURES_REQUIRED Wine TIMEOUT 60)
-endfunction()
-
-bruntel_test(dos_test ${BRUNTEL_DOS_TESTS})
-target_link_libraries(dos_test PRIVATE bruntel_dos)
-
-bruntel_test(cmdline_test ${BRUNTEL_CMDLINE_TESTS})
-target_link_libraries(cmdline_test PRIVATE bruntel_cmdline)
-
-bruntel_test(index_test ${BRUNTEL_INDEX_TESTS})
-target_link_libraries(index_test PRIVATE bruntel_index)
-
-bruntel_test(heap_test ${BRUNTEL_HEAP_TESTS})
-target_link_libraries(heap_test PRIVATE bruntel_heap)
+set(BRUNTEL_GTEST gtest)
+set(BRUNTEL_GTEST_MAIN gtest_main)
+set(BRUNTEL_TEST_LINK_OPTIONS -static)
+set(BRUNTEL_TEST_PROPERTIES FIXTURES_REQUIRED Wine TIMEOUT 60)
+include(cmake/test_support.cmake)
+include(cmake/tests.cmake)
 
 # With the tool's manifest, so that the host runs under its code page.
-bruntel_test(win32_host_test host/win32_host_test.cc builder/windows/bruntel.rc)
-target_link_libraries(win32_host_test PRIVATE bruntel_win32_host)
+bruntel_unit_test(win32_host_test
+                  SOURCES host/win32_host_test.cc builder/windows/bruntel.rc
+                  LIBRARIES bruntel_win32_host)
 
 add_test(NAME Executable.ImportsOnlySystemDlls
          COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/check_imports.sh

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
+#include "testing/fake_host.h"
 #include "testing/alloc_fail.h"
 #include "testing/lists.h"
 

@@ -8,7 +8,7 @@
 
 #include "cmdline/arg_list.h"
 #include "dos/ascii.h"
-#include "host/fake_host.h"
+#include "testing/fake_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

@@ -8,7 +8,7 @@
 
 #include "cmdline/file_list.h"
 #include "dos/dos_path.h"
-#include "host/fake_host.h"
+#include "testing/fake_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

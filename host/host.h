@@ -37,8 +37,8 @@ class Host {
   virtual std::optional<std::string> currentDirectory(char drive) = 0;
 
   // Opens a DOS path for reading; null unless it names a readable regular
-  // file, unambiguously. Virtual only so that a test double can record it.
-  virtual std::unique_ptr<ByteSource> openDosPath(const std::string& dosPath);
+  // file, unambiguously.
+  std::unique_ptr<ByteSource> openDosPath(const std::string& dosPath);
 
   struct Search {
     bool listed = true;  // false: the directory exists but cannot be listed

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "dos/dos_path.h"
-#include "host/fake_host.h"
 #include "host/posix_host.h"
+#include "host/process.h"
+#include "testing/fake_host.h"
 #include "testing/memory_stream.h"
 #include "testing/scratch_dir.h"
 
@@ -355,7 +356,6 @@ TEST(PosixHostTest, AnInterruptRemovesACreatedFileUntilItIsComplete) {
       {"closed after a failed write",
        [&](PosixHost& host) {
          std::unique_ptr<ByteSink> sink = create(host);
-         prepareProcess();
          rlimit limit{4, 4};
          (void)::setrlimit(RLIMIT_FSIZE, &limit);
          if (sink->write("past the limit", 14)) ::_exit(1);
@@ -379,6 +379,7 @@ TEST(PosixHostTest, AnInterruptRemovesACreatedFileUntilItIsComplete) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      prepareProcess();
       PosixHost host;
       row.before(host);
       (void)std::raise(SIGTERM);

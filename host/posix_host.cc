@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/process.h"
+
 namespace bruntel {
 namespace {
 
@@ -65,11 +67,8 @@ void removeIncompleteAndReraise(int signal) {
 }
 
 // Catches the interrupts that are not ignored (a command started with
-// nohup or in the background keeps ignoring them). Once per process.
+// nohup or in the background keeps ignoring them).
 void catchInterrupts() {
-  static bool caught = false;
-  if (caught) return;
-  caught = true;
   for (int signal : kInterrupts) {
     struct sigaction previous {};
     if (::sigaction(signal, nullptr, &previous) != 0 ||
@@ -286,7 +285,6 @@ std::unique_ptr<ByteSink> PosixHost::createFile(const std::string& name) {
   // Allocated first: once the file is created or truncated nothing may
   // fail, or an earlier INDEX.TXT would be lost without a word.
   auto sink = std::make_unique<FdSink>(-1, true, true);
-  catchInterrupts();
   InterruptsBlocked blocked;
   incompleteFile = nullptr;
   incompleteName = name;
@@ -311,12 +309,18 @@ void PosixHost::removeFile(const std::string& name) {
 void prepareProcess() {
   (void)::signal(SIGPIPE, SIG_IGN);
   (void)::signal(SIGXFSZ, SIG_IGN);
+  catchInterrupts();
 }
 
 ByteSink& standardOutput() {
   // Not allocated: it must work when no memory is left at all.
   static FdSink output(STDOUT_FILENO, false);
   return output;
+}
+
+Host& nativeHost() {
+  static PosixHost host;
+  return host;
 }
 
 }  // namespace bruntel

@@ -19,9 +19,10 @@ class PosixHost final : public Host {
   std::optional<std::string> currentDirectory(char drive) override;
   std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) override;
-  // The file is removed by SIGINT, SIGTERM or SIGHUP (which then end the
-  // process as they would have) until every write to it and its close
-  // have succeeded, or until `removeFile` removes it.
+  // Once prepareProcess has run, the file is removed by SIGINT, SIGTERM or
+  // SIGHUP (which then end the process as they would have) until every
+  // write to it and its close have succeeded, or until `removeFile`
+  // removes it.
   std::unique_ptr<ByteSink> createFile(const std::string& name) override;
   void removeFile(const std::string& name) override;
 
@@ -39,13 +40,5 @@ class PosixHost final : public Host {
   std::optional<std::string> cwd;
   bool cwdAsked = false;
 };
-
-// Makes writes that the system refuses fail as writes instead of ending the
-// process: to a pipe whose reader has gone (SIGPIPE) and past the file-size
-// limit (SIGXFSZ). Called once, before anything is written.
-void prepareProcess();
-
-// Standard output as a sink that is never closed; allocates nothing.
-ByteSink& standardOutput();
 
 }  // namespace bruntel

@@ -5,6 +5,7 @@
 #include "dos/ascii.h"
 #include "dos/device_name.h"
 #include "dos/dos_path.h"
+#include "host/process.h"
 
 namespace bruntel {
 namespace {
@@ -207,11 +208,7 @@ std::optional<DriveDirectory> splitFullPath(std::string_view fullPath) {
   return DriveDirectory{toUpper(fullPath[0]), std::string(rest)};
 }
 
-Win32Host::Win32Host() {
-  // Ctrl-C, Ctrl-Break and a closed console all end the run.
-  static const bool handled = ::SetConsoleCtrlHandler(endOnInterrupt, TRUE);
-  (void)handled;
-}
+Win32Host::Win32Host() = default;
 Win32Host::~Win32Host() = default;
 
 const Win32Host::Working& Win32Host::working() {
@@ -385,10 +382,19 @@ void Win32Host::removeFile(const std::string& name) {
     (void)::DeleteFileW(path->c_str());
 }
 
+// A failed write here is only a failed write; Ctrl-C, Ctrl-Break and a
+// closed console all end the run.
+void prepareProcess() { (void)::SetConsoleCtrlHandler(endOnInterrupt, TRUE); }
+
 ByteSink& standardOutput() {
   // Not allocated: it must work when no memory is left at all.
   static HandleSink output(::GetStdHandle(STD_OUTPUT_HANDLE), false);
   return output;
+}
+
+Host& nativeHost() {
+  static Win32Host host;
+  return host;
 }
 
 }  // namespace bruntel

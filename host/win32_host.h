@@ -24,8 +24,9 @@ namespace bruntel {
 // drives still work and INDEX.TXT is still written in the working
 // directory.
 //
-// Ctrl-C, Ctrl-Break or closing the console end the process at once, with
-// the status Windows gives an interrupted program (0xC000013A).
+// Once prepareProcess has run, Ctrl-C, Ctrl-Break or closing the console
+// end the process at once, with the status Windows gives an interrupted
+// program (0xC000013A).
 class Win32Host final : public Host {
  public:
   Win32Host();
@@ -68,14 +69,5 @@ struct DriveDirectory {
   std::string directory;
 };
 std::optional<DriveDirectory> splitFullPath(std::string_view fullPath);
-
-// Nothing to prepare on Windows: a failed write there is only a failed
-// write, and the console's interrupts are taken by Win32Host.
-inline void prepareProcess() {}
-
-// Standard output as a sink that is never closed; bytes go out unchanged,
-// so each line ends in exactly the CR LF the tool writes. Allocates
-// nothing.
-ByteSink& standardOutput();
 
 }  // namespace bruntel

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fails when an include points the wrong way: index/ includes nothing else
-# of the project, the DOS rules include no host, and operating-system
-# headers appear only in the host adapters and the heap.
+# of the project, the DOS rules include no host, no product folder includes
+# test support, and operating-system headers appear only in the host
+# adapters and the heap. (A call through a hand-written declaration is
+# caught by the link instead: tests/layering/check_probe.sh.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +18,7 @@ declare -A allowed=(
   [index]="index"
   [dos]="dos"
   [heap]="heap"
-  [host]="host dos testing"
+  [host]="host dos"
   [cmdline]="cmdline dos host"
   [builder]="builder cmdline dos host index"
 )
@@ -31,12 +33,7 @@ for folder in "${!allowed[@]}"; do
         complain "$file includes \"$include\""
       fi
     done < <(sed -n -E 's/^#include "([^"]+)".*/\1/p' "$file")
-    # Only the fake may use test helpers, and only the adapters and the heap
-    # reach the operating system.
-    if [[ $folder == host && $file != host/fake_host.* ]] &&
-       grep -q '^#include "testing/' "$file"; then
-      complain "$file includes a test helper"
-    fi
+    # Only the adapters and the heap reach the operating system.
     case "$file" in
       host/posix_host.cc | host/win32_host.cc | heap/*) ;;
       *)

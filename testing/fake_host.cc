@@ -1,4 +1,4 @@
-#include "host/fake_host.h"
+#include "testing/fake_host.h"
 
 #include <algorithm>
 
@@ -144,11 +144,6 @@ std::optional<std::string> FakeHost::contents(
   return node->contents;
 }
 
-bool FakeHost::isFile(const std::string& hostPath) const {
-  const Node* node = find(hostPath, false);
-  return node != nullptr && node->kind == EntryKind::regular;
-}
-
 std::optional<std::string> FakeHost::currentDirectory(char letter) {
   if (letter != 'C') {
     auto it = driveDirectories.find(letter);
@@ -162,11 +157,6 @@ std::optional<std::string> FakeHost::currentDirectory(char letter) {
     path.insert(0, path.empty() ? node->name : node->name + "\\");
   }
   return path;
-}
-
-std::unique_ptr<ByteSource> FakeHost::openDosPath(const std::string& dosPath) {
-  opened.push_back(dosPath);
-  return Host::openDosPath(dosPath);
 }
 
 Host::Opened FakeHost::openStart(char letter, bool root) {
@@ -207,13 +197,27 @@ std::optional<std::vector<DirectoryEntry>> FakeHost::list(
 
 std::unique_ptr<ByteSource> FakeHost::openFile(Directory& directory,
                                                const std::string& name) {
-  return sourceOf(child(nodeOf(directory), name));
+  return openNode(child(nodeOf(directory), name));
 }
 
 std::unique_ptr<ByteSource> FakeHost::openHostPath(
     const std::string& hostPath) {
   if (hostPath.empty()) return nullptr;
-  return sourceOf(find(hostPath, false));
+  return openNode(find(hostPath, false));
+}
+
+std::unique_ptr<ByteSource> FakeHost::openNode(const Node* node) {
+  std::unique_ptr<ByteSource> source = sourceOf(node);
+  if (!source) return nullptr;
+  std::string path;
+  const Node* top = node;
+  for (; top->parent != nullptr; top = top->parent)
+    path.insert(0, "/" + top->name);
+  for (const auto& [letter, root] : roots) {
+    if (root.get() == top && letter != 'C') path.insert(0, {letter, ':'});
+  }
+  opened.push_back(path);
+  return source;
 }
 
 std::unique_ptr<ByteSink> FakeHost::createFile(const std::string& name) {

@@ -41,8 +41,6 @@ class FakeHost final : public Host {
 
   // The contents of a regular file, or nothing.
   std::optional<std::string> contents(const std::string& hostPath) const;
-  // Whether `hostPath` names a regular file; allocates nothing.
-  bool isFile(const std::string& hostPath) const;
 
   // Makes createFile fail.
   void failCreate() { createFails = true; }
@@ -50,14 +48,13 @@ class FakeHost final : public Host {
   void failWrite(int n) { failingWrite = n; }
   void failClose() { closeFails = true; }
 
-  // Every DOS path openDosPath was asked for, in order.
+  // The host path of every file opened for reading, in order.
   std::vector<std::string> opened;
   // Writes made to created files so far.
   int writes = 0;
 
   char currentDrive() override { return drive; }
   std::optional<std::string> currentDirectory(char letter) override;
-  std::unique_ptr<ByteSource> openDosPath(const std::string& dosPath) override;
   std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) override;
   std::unique_ptr<ByteSink> createFile(const std::string& name) override;
@@ -73,6 +70,8 @@ class FakeHost final : public Host {
   std::unique_ptr<ByteSource> openFile(Directory& directory,
                                        const std::string& name) override;
 
+  // A source for `node` if it is a regular file, recorded in `opened`.
+  std::unique_ptr<ByteSource> openNode(const Node* node);
   // The node at `hostPath`, made with its parents when `make` is set.
   Node* find(const std::string& hostPath, bool make) const;
   Node& add(const std::string& hostPath);

@@ -1,0 +1,19 @@
+# Test support, on the top floor: it may use every product folder, and none
+# of them uses it. Each piece links only what it needs, so that a test
+# binary linking it gains no layer its own folder may not use.
+add_library(bruntel_test_alloc testing/alloc_fail.cc)
+add_library(bruntel_test_tree testing/tree_check.cc)
+target_link_libraries(bruntel_test_tree PUBLIC bruntel_index)
+add_library(bruntel_test_host testing/fake_host.cc)
+target_link_libraries(bruntel_test_host PUBLIC bruntel_host)
+if(NOT WIN32)
+  # Scratch directories and child processes on a POSIX host.
+  add_library(bruntel_test_process testing/scratch_dir.cc
+              testing/run_process.cc)
+  target_link_libraries(bruntel_test_process PUBLIC bruntel_dos)
+endif()
+
+# What the fuzz targets and their replays link.
+add_library(bruntel_fuzz_support INTERFACE)
+target_link_libraries(bruntel_fuzz_support INTERFACE bruntel_builder
+                      bruntel_test_host bruntel_test_tree)
