@@ -57,6 +57,10 @@ ProcessResult runProcess(
     (void)::close_range(3, ~0u, 0);
     for (int number : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP})
       (void)::signal(number, SIG_DFL);
+    if (limits.interruptsIgnored) {
+      for (int number : {SIGINT, SIGTERM, SIGHUP})
+        (void)::signal(number, SIG_IGN);
+    }
     sigset_t none;
     sigemptyset(&none);
     (void)::sigprocmask(SIG_SETMASK, &none, nullptr);

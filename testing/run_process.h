@@ -19,6 +19,8 @@ struct ProcessLimits {
   bool unprivileged = false;
   // Standard error discarded (what the loader says when it fails).
   bool quiet = false;
+  // SIGINT, SIGTERM and SIGHUP ignored, as nohup leaves them.
+  bool interruptsIgnored = false;
 };
 
 struct ProcessResult {
@@ -34,7 +36,8 @@ struct RunningProcess {
 
 // Runs `argv` in `directory` with its standard output read through a pipe
 // and no standard input. The signals the program may handle start with
-// their default action, whatever the test process does with them.
+// their default action (unless `interruptsIgnored`), whatever the test
+// process does with them.
 // `whileRunning`, if given, is called once the child has started.
 ProcessResult runProcess(
     const std::vector<std::string>& argv, const std::string& directory,

@@ -465,32 +465,63 @@ TEST(ToolTest, AClosedStandardOutputChangesNothingElse) {
   }
 }
 
-TEST(ToolTest, AnInterruptWhileWritingRemovesThePartialIndex) {
-  ScratchDir dir;
+// A source whose INDEX.TXT takes tens of milliseconds to write.
+std::string manyPhrases() {
   std::string source = ";CONTEXT many\r\n";
   for (int i = 0; i < 400000; ++i)
     source += ";INDEX a phrase of some length " + std::to_string(i) + "\r\n";
-  dir.write("many.hlp", source);
+  return source;
+}
+
+// Runs the tool on many.hlp and sends `signal` as soon as INDEX.TXT
+// appears, while it is being written; `seen` tells whether it appeared.
+ProcessResult interruptWhileWriting(const ScratchDir& dir, int signal,
+                                    const ProcessLimits& limits, bool& seen) {
+  seen = false;
+  return test::runProcess(
+      {BRUNTEL_BINARY, "1", "many.hlp"}, dir.path(), limits,
+      [&](const test::RunningProcess& process) {
+        // Sources are read first; INDEX.TXT appears when the writing begins.
+        auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!(seen = dir.exists("INDEX.TXT")) &&
+               std::chrono::steady_clock::now() < deadline) {
+        }
+        process.signal(signal);
+      });
+}
+
+TEST(ToolTest, AnInterruptWhileWritingRemovesThePartialIndex) {
+  ScratchDir dir;
+  dir.write("many.hlp", manyPhrases());
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     bool seen = false;
-    ProcessResult result =
-        test::runProcess({BRUNTEL_BINARY, "1", "many.hlp"}, dir.path(), {},
-                         [&](const test::RunningProcess& process) {
-                           // Sources are read first; INDEX.TXT appears when the
-                           // writing begins, which then takes tens of
-                           // milliseconds.
-                           auto deadline = std::chrono::steady_clock::now() +
-                                           std::chrono::minutes(1);
-                           while (!(seen = dir.exists("INDEX.TXT")) &&
-                                  std::chrono::steady_clock::now() < deadline) {
-                           }
-                           process.signal(signal);
-                         });
+    ProcessResult result = interruptWhileWriting(dir, signal, {}, seen);
     ASSERT_TRUE(seen);
     EXPECT_EQ(result.status, 128 + signal);  // ended by that same signal
     EXPECT_EQ(result.output, "");
     EXPECT_FALSE(dir.exists("INDEX.TXT"));
+  }
+}
+
+// The same timing as above, which shows the signal arriving during the
+// writing; a caller that ignores it (nohup) gets the whole file.
+TEST(ToolTest, AnInterruptTheCallerIgnoresStaysIgnoredWhileWriting) {
+  ScratchDir dir;
+  dir.write("many.hlp", manyPhrases());
+  ASSERT_EQ(runTool(dir, {"1", "many.hlp"}).status, 0);
+  const std::string complete = dir.read("INDEX.TXT");
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    std::filesystem::remove(dir.path() + "/INDEX.TXT");
+    bool seen = false;
+    ProcessResult result = interruptWhileWriting(
+        dir, signal, {.interruptsIgnored = true}, seen);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(dir.read("INDEX.TXT"), complete);
   }
 }
 
