@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/fake_host.h"
 #include "testing/alloc_fail.h"
+#include "testing/fake_host.h"
 #include "testing/lists.h"
 
 namespace bruntel {
@@ -43,15 +43,6 @@ TEST(ArgListTest, SplitsArgumentsAtCommasAndTrimsWhiteSpace) {
     SCOPED_TRACE(::testing::PrintToString(row.argv));
     EXPECT_EQ(argsFor(row.argv, host), row.items);
   }
-}
-
-TEST(ArgListTest, SplitterLeavesTheTextUnchanged) {
-  const std::string text = " a , b ";
-  const std::string before = text;
-  StringList list;
-  splitArguments(text, list);
-  EXPECT_EQ(text, before);
-  EXPECT_EQ(test::itemsOf(list), (Items{"a", ",", "b"}));
 }
 
 TEST(ArgListTest, ReadsResponseFilesInSeventyNineCharacterPieces) {

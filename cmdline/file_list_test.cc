@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/fake_host.h"
 #include "testing/alloc_fail.h"
+#include "testing/fake_host.h"
 #include "testing/lists.h"
 
 namespace bruntel {

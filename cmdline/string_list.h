@@ -21,7 +21,6 @@ class StringList {
   std::size_t count() const { return items.size(); }
   // The string at `index`, or null when there is none.
   const char* item(std::ptrdiff_t index) const;
-  std::size_t capacity() const { return items.capacity(); }
   void clear();
 
  private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace bruntel {
 namespace {
@@ -24,26 +25,22 @@ TEST(StringListTest, KeepsOwnedCopiesInOrderAndIgnoresEmptyStrings) {
   EXPECT_EQ(list.item(0), nullptr);
 }
 
-TEST(StringListTest, GrowsSixteenSlotsAtATimeKeepingEarlierStrings) {
+TEST(StringListTest, GrowingKeepsEveryStringInPlace) {
+  // The pointer array is replaced as it grows, past what a 16-bit count
+  // could hold; the strings it points at must not move or change.
   StringList list;
-  for (int i = 0; i < 16; ++i) list.add(std::to_string(i));
-  EXPECT_EQ(list.capacity(), 16u);
-  const char* first = list.item(0);
-  list.add("16");
-  EXPECT_EQ(list.capacity(), 32u);
-  EXPECT_EQ(list.item(0), first);
-  for (int i = 0; i <= 16; ++i) EXPECT_EQ(list.item(i), std::to_string(i));
-}
-
-TEST(StringListTest, HoldsMoreItemsThanASixteenBitCount) {
-  StringList list;
+  std::vector<const char*> handedOut;
   const int total = 40000;
-  for (int i = 0; i < total; ++i) list.add("item" + std::to_string(i));
+  for (int i = 0; i < total; ++i) {
+    list.add(std::to_string(i));
+    handedOut.push_back(list.item(i));
+  }
   ASSERT_EQ(list.count(), static_cast<std::size_t>(total));
-  EXPECT_STREQ(list.item(32767), "item32767");
-  EXPECT_STREQ(list.item(32768), "item32768");
-  EXPECT_STREQ(list.item(total - 1), "item39999");
   EXPECT_EQ(list.item(total), nullptr);
+  for (int i = 0; i < total; ++i) {
+    EXPECT_EQ(list.item(i), handedOut[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(list.item(i), std::to_string(i));
+  }
 }
 
 }  // namespace

@@ -91,17 +91,7 @@ TEST(TextReaderTest, FollowsDosTextRulesWhereverBlocksEnd) {
 }
 
 TEST(TextReaderTest, StaysAtTheEndAfterItAndReportsReadErrors) {
-  class FailingSource : public ByteSource {
-   public:
-    long read(char* buffer, std::size_t) override {
-      if (calls++ > 0) return -1;
-      buffer[0] = 'a';
-      buffer[1] = '\n';
-      return 2;
-    }
-    int calls = 0;
-  };
-  TextReader reader(std::make_unique<FailingSource>());
+  TextReader reader(std::make_unique<test::FailingSource>("a\n"));
   EXPECT_EQ(reader.readLine(255), "a");
   EXPECT_TRUE(reader.good());
   EXPECT_EQ(reader.readLine(255), "");
@@ -114,25 +104,6 @@ TEST(TextReaderTest, StaysAtTheEndAfterItAndReportsReadErrors) {
   EXPECT_FALSE(clean.good());
   EXPECT_FALSE(clean.failed());
 }
-
-// A sink that fails its n-th write, or its close.
-class FailingSink : public ByteSink {
- public:
-  FailingSink(std::string& out, int failingWrite, bool closeFails)
-      : out(out), failingWrite(failingWrite), closeFails(closeFails) {}
-  bool write(const char* data, std::size_t size) override {
-    if (++writes == failingWrite) return false;
-    out.append(data, size);
-    return true;
-  }
-  bool close() override { return !closeFails; }
-
- private:
-  std::string& out;
-  int failingWrite;
-  bool closeFails;
-  int writes = 0;
-};
 
 TEST(TextWriterTest, EndsEveryLineInCrLf) {
   std::string out;
@@ -181,8 +152,9 @@ TEST(TextWriterTest, ReportsAFailedWriteOrClose) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::string out;
-    TextWriter writer(
-        std::make_unique<FailingSink>(out, row.failingWrite, row.closeFails));
+    int writes = 0;
+    TextWriter writer(std::make_unique<test::FailingSink>(
+        out, writes, row.failingWrite, row.closeFails));
     for (int i = 0; i < 8; ++i) writer.writeLine(line);
     EXPECT_EQ(writer.finish(), row.ok);
   }
@@ -221,7 +193,8 @@ TEST(TextWriterTest, EveryLineFeedGoesOutAsCrLf) {
     EXPECT_EQ(direct, row.bytes);
   }
   std::string out;
-  FailingSink failing(out, 2, false);
+  int writes = 0;
+  test::FailingSink failing(out, writes, 2, false);
   EXPECT_FALSE(writeDosText(failing, "a\nb\nc"));
   EXPECT_EQ(out, "a");  // nothing more after the failed piece
 }

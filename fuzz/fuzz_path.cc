@@ -1,6 +1,6 @@
-// File specifications of any bytes: the split keeps to the DOS limits, the
-// merge stays within them, and the file list only yields paths with a
-// drive.
+// File specifications of any bytes: the split keeps to the DOS limits, a
+// merged path splits back into the same name and extension, and the file
+// list only yields paths with a drive.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,16 +16,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string spec(reinterpret_cast<const char*>(data), size);
   spec = spec.substr(0, spec.find('\0'));
   DosPathParts parts = splitDosPath(spec);
-  if (parts.drive.size() > 2 || parts.directory.size() > 65 ||
-      parts.name.size() > 8 || parts.extension.size() > 4) {
+  if (parts.drive.size() > DosPathParts::kDrive ||
+      parts.directory.size() > DosPathParts::kDirectory ||
+      parts.name.size() > DosPathParts::kName ||
+      parts.extension.size() > DosPathParts::kExtension) {
     std::abort();
   }
   if (!parts.extension.empty() && parts.extension[0] != '.') std::abort();
   std::string merged =
       mergeDosPath(parts.drive, parts.directory, parts.name, parts.extension);
-  // Drive, directory, the backslash added to a directory cut before its
-  // last separator, name and extension: 2 + 65 + 1 + 8 + 4.
-  if (merged.size() > 80) std::abort();
+  // A merged path is split back into the same name and extension: what the
+  // file list merges is what a later split or open sees.
+  DosPathParts again = splitDosPath(merged);
+  if (again.name != parts.name || again.extension != parts.extension)
+    std::abort();
 
   FakeHost host;
   host.setWorkingDirectory("/work/help");

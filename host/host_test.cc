@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "host/posix_host.h"
 #include "host/process.h"
 #include "testing/fake_host.h"
+#include "testing/host_cases.h"
 #include "testing/memory_stream.h"
 #include "testing/scratch_dir.h"
 
@@ -34,26 +37,18 @@ struct Item {
   const char* contents = "";
 };
 
-// Every case below runs in this tree, relative to the working directory.
+// Every case below runs in this tree and the one all hosts share, relative
+// to the working directory.
 const Item kTree[] = {
-    {"help/topics.hlp", Kind::file, "topics"},
-    {"help/readme", Kind::file, "readme"},
-    {"help/averyverylongname.txt", Kind::file, "long"},
     {"help/TWIN.HLP", Kind::file, "twin upper"},
     {"help/twin.hlp", Kind::file, "twin lower"},
     {"help/Abc.hlp", Kind::file, "abc one"},
     {"help/abc.HLP", Kind::file, "abc two"},
-    {"help/chapter10.hlp", Kind::file, "ten"},
-    {"help/chapter11.hlp", Kind::file, "eleven"},
     {"help/dotted.", Kind::file, "dotted itself"},
     {"help/dotted", Kind::file, "undotted"},
-    {"help/subdir.hlp", Kind::directory},
     {"help/pipe.hlp", Kind::fifo},
-    {"user.guide.chapter1.hlp", Kind::file, "dotted long name"},
-    {"a.b.longname.txt", Kind::file, "two dots"},
     {".averyverylong.hlp", Kind::file, "dot-led"},
     {"dots/README.", Kind::file, "readme with dot"},
-    {"Mixed/Deep/file.hlp", Kind::file, "deep"},
     {"twins/Help/a.hlp", Kind::file, "twin dir one"},
     {"twins/help/a.hlp", Kind::file, "twin dir two"},
     {"src/a.hlp", Kind::file, "a"},
@@ -70,7 +65,16 @@ const Item kTree[] = {
     {"gone", Kind::directory},
 };
 
-// A host holding kTree below `dir`, with `dir`/`working` as its working
+std::vector<Item> wholeTree() {
+  std::vector<Item> items(std::begin(kTree), std::end(kTree));
+  for (const test::HostFile& file : test::kHostFiles)
+    items.push_back({file.path, Kind::file, file.contents});
+  for (const char* directory : test::kHostDirectories)
+    items.push_back({directory, Kind::directory});
+  return items;
+}
+
+// A host holding wholeTree() below `dir`, with `dir`/`working` as its working
 // directory.
 struct TestHost {
   const char* name;
@@ -84,7 +88,7 @@ struct TestHost {
 std::unique_ptr<Host> makeFake(const ScratchDir& dir,
                                const std::string& working) {
   auto host = std::make_unique<FakeHost>();
-  for (const Item& item : kTree) {
+  for (const Item& item : wholeTree()) {
     std::string path = dir.path() + "/" + item.path;
     switch (item.kind) {
       case Kind::file:
@@ -107,7 +111,8 @@ std::unique_ptr<Host> makeFake(const ScratchDir& dir,
 
 std::unique_ptr<Host> makePosix(const ScratchDir& dir,
                                 const std::string& working) {
-  for (const Item& item : kTree) {
+  const std::vector<Item> tree = wholeTree();
+  for (const Item& item : tree) {
     switch (item.kind) {
       case Kind::file:
         dir.write(item.path, item.contents);
@@ -122,7 +127,7 @@ std::unique_ptr<Host> makePosix(const ScratchDir& dir,
     }
   }
   // Directory modes last, once their files are in; root ignores them.
-  for (const Item& item : kTree) {
+  for (const Item& item : tree) {
     if (item.kind == Kind::unlistable)
       std::filesystem::permissions(dir.path() + "/" + item.path,
                                    std::filesystem::perms(0311));
@@ -145,36 +150,19 @@ std::vector<TestHost> hosts() {
 }
 
 TEST(HostTest, OpensDosPathsByTheDosRules) {
-  struct Row {
-    const char* path;  // below the working directory, as the file list has it
-    const char* contents;
-  };
-  const Row rows[] = {
-      {"HELP\\TOPICS.HLP", "topics"},
-      {"help/topics.hlp", "topics"},
-      {"HELP\\README.", "readme"},
-      {"HELP\\README", "readme"},
-      {"HELP\\AVERYVER.TXT", "long"},
+  // Beyond the cases every host shares: names that differ only in case,
+  // and what only a POSIX file system holds.
+  const test::OpenCase rows[] = {
       {"HELP\\twin.hlp", "twin lower"},
       {"HELP\\TWIN.HLP", "twin upper"},
       {"HELP\\Twin.Hlp", "<none>"},  // two case matches, none exact
       {"HELP\\ABC.HLP", "<none>"},
-      {"HELP\\CHAPTER1.HLP", "<none>"},  // two names with this cut
-      {"HELP\\CHAPTER10.HLP", "ten"},    // its own name still opens it
       {"HELP\\DOTTED.", "dotted itself"},
-      {"USER.GUI.HLP", "dotted long name"},
-      {"A.B.LONG.TXT", "two dots"},
       {".AVERYVE.HLP", "dot-led"},
       {"DOTS\\README..", "readme with dot"},
-      {"MIXED\\DEEP\\FILE.HLP", "deep"},
-      {"HELP\\..\\MIXED\\.\\DEEP\\FILE.HLP", "deep"},
       {"TWINS\\HELP\\A.HLP", "<none>"},
       {"TWINS\\help\\A.HLP", "twin dir two"},
-      {"HELP\\SUBDIR.HLP", "<none>"},
       {"HELP\\PIPE.HLP", "<none>"},
-      {"HELP\\MISSING.HLP", "<none>"},
-      {"HELP\\", "<none>"},
-      {"NOWHERE\\TOPICS.HLP", "<none>"},
       // A directory that cannot be listed is walked by the names as given.
       {"locked\\inside.hlp", "inside"},
   };
@@ -182,10 +170,14 @@ TEST(HostTest, OpensDosPathsByTheDosRules) {
     SCOPED_TRACE(testHost.name);
     ScratchDir dir(true);
     std::unique_ptr<Host> host = testHost.make(dir, "");
-    for (const Row& row : rows) {
-      SCOPED_TRACE(row.path);
-      EXPECT_EQ(contentsOf(host->openDosPath(dir.dosPath(row.path))),
-                row.contents);
+    for (std::span<const test::OpenCase> table :
+         {std::span<const test::OpenCase>(test::kOpenCases),
+          std::span<const test::OpenCase>(rows)}) {
+      for (const test::OpenCase& row : table) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(contentsOf(host->openDosPath(dir.dosPath(row.path))),
+                  row.contents);
+      }
     }
     EXPECT_EQ(contentsOf(host->openDosPath("D:\\X.TXT")), "<none>");
   }

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "dos/dos_path.h"
+#include "testing/host_cases.h"
 #include "testing/memory_stream.h"
 
 namespace bruntel {
@@ -118,48 +120,29 @@ TEST(Win32HostTest, TheManifestMakesTheCodePageUtf8) {
 
 TEST(Win32HostTest, OpensDosPathsByTheDosRules) {
   Scratch dir;
-  dir.file("help/topics.hlp", "topics");
-  dir.file("help/readme", "readme");
-  dir.file("help/averyverylongname.txt", "long");
-  dir.file("help/chapter10.hlp", "ten");
-  dir.file("help/chapter11.hlp", "eleven");
+  for (const test::HostFile& file : test::kHostFiles)
+    dir.file(file.path, file.contents);
+  for (const char* directory : test::kHostDirectories) dir.directory(directory);
   dir.file("help/secret.hlp", "secret", FILE_ATTRIBUTE_HIDDEN);
-  dir.directory("help/subdir.hlp");
-  dir.file("user.guide.chapter1.hlp", "dotted long name");
-  dir.file("a.b.longname.txt", "two dots");
-  dir.file("Mixed/Deep/file.hlp", "deep");
   dir.file(L"caf\u00e9.hlp", "accented");
-  struct Row {
-    const char* path;  // below the working directory, as the file list has it
-    const char* contents;
-  };
-  const Row rows[] = {
-      {"HELP\\TOPICS.HLP", "topics"},
-      {"help/topics.hlp", "topics"},
-      {"HELP\\README.", "readme"},
-      {"HELP\\AVERYVER.TXT", "long"},
-      {"HELP\\CHAPTER1.HLP", "<none>"},  // two names with this cut
-      {"HELP\\CHAPTER10.HLP", "ten"},
+  // Beyond the cases every host shares.
+  const test::OpenCase rows[] = {
       {"HELP\\SECRET.HLP", "secret"},  // hidden from searches only
-      {"USER.GUI.HLP", "dotted long name"},
-      {"A.B.LONG.TXT", "two dots"},
-      {"MIXED\\DEEP\\FILE.HLP", "deep"},
-      {"HELP\\..\\MIXED\\.\\DEEP\\FILE.HLP", "deep"},
       {"..\\"
        "..\\MIXED\\DEEP\\FILE.HLP",
        "<none>"},
       {"CAF\xC3\xA9.HLP", "accented"},  // upper-casing leaves bytes 128-255
       {"CAF\xC3\x89.HLP", "<none>"},
-      {"HELP\\SUBDIR.HLP", "<none>"},
-      {"HELP\\MISSING.HLP", "<none>"},
-      {"NOWHERE\\TOPICS.HLP", "<none>"},
-      {"HELP\\", "<none>"},
   };
   Win32Host host;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.path);
-    EXPECT_EQ(contentsOf(host.openDosPath(dir.dosPath(row.path))),
-              row.contents);
+  for (std::span<const test::OpenCase> table :
+       {std::span<const test::OpenCase>(test::kOpenCases),
+        std::span<const test::OpenCase>(rows)}) {
+    for (const test::OpenCase& row : table) {
+      SCOPED_TRACE(row.path);
+      EXPECT_EQ(contentsOf(host.openDosPath(dir.dosPath(row.path))),
+                row.contents);
+    }
   }
   // Relative to the working directory, as the file list may leave them.
   EXPECT_EQ(contentsOf(host.openDosPath("HELP\\TOPICS.HLP")), "topics");

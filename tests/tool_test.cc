@@ -516,8 +516,8 @@ TEST(ToolTest, AnInterruptTheCallerIgnoresStaysIgnoredWhileWriting) {
     SCOPED_TRACE(signal);
     std::filesystem::remove(dir.path() + "/INDEX.TXT");
     bool seen = false;
-    ProcessResult result = interruptWhileWriting(
-        dir, signal, {.interruptsIgnored = true}, seen);
+    ProcessResult result =
+        interruptWhileWriting(dir, signal, {.interruptsIgnored = true}, seen);
     ASSERT_TRUE(seen);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "");
