@@ -30,17 +30,13 @@ void systemFree(void* block) noexcept { std::free(block); }
 bool armed = false;
 bool triggered = false;
 std::size_t countdown = 0;
-std::size_t sinceArmed = 0;
 std::size_t live = 0;
 
 void* allocate(std::size_t size, std::size_t alignment) noexcept {
-  if (armed) {
-    ++sinceArmed;
-    if (--countdown == 0) {
-      armed = false;
-      triggered = true;
-      return nullptr;
-    }
+  if (armed && --countdown == 0) {
+    armed = false;
+    triggered = true;
+    return nullptr;
   }
   void* block = systemAllocate(size, alignment);
   if (block != nullptr) ++live;
@@ -65,12 +61,10 @@ void failAllocation(std::size_t n) {
   armed = n > 0;
   triggered = false;
   countdown = n;
-  sinceArmed = 0;
 }
 
 void disarmAllocationFailure() { armed = false; }
 bool allocationFailureTriggered() { return triggered; }
-std::size_t allocationsSinceArmed() { return sinceArmed; }
 std::size_t liveAllocations() { return live; }
 
 }  // namespace bruntel::test

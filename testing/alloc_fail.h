@@ -15,8 +15,6 @@ void failAllocation(std::size_t n);
 void disarmAllocationFailure();
 // Whether the armed failure was reached since arming.
 bool allocationFailureTriggered();
-// Allocations made since the last arming, the failed one included.
-std::size_t allocationsSinceArmed();
 // Allocations not yet freed, over the whole program.
 std::size_t liveAllocations();
 
