@@ -1,7 +1,11 @@
 # Test support, on the top floor: it may use every product folder, and none
 # of them uses it. Each piece links only what it needs, so that a test
 # binary linking it gains no layer its own folder may not use.
-add_library(bruntel_test_alloc testing/alloc_fail.cc)
+if(BRUNTEL_TESTS)
+  # The tests' own operator new, for allocation-failure sweeps.
+  add_library(bruntel_test_alloc testing/alloc_fail.cc)
+  target_link_libraries(bruntel_test_alloc PUBLIC ${BRUNTEL_GTEST})
+endif()
 add_library(bruntel_test_tree testing/tree_check.cc)
 target_link_libraries(bruntel_test_tree PUBLIC bruntel_index)
 add_library(bruntel_test_host testing/fake_host.cc)
