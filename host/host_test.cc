@@ -15,6 +15,7 @@
 
 #include "dos/dos_path.h"
 #include "host/fake_host.h"
+#include "host/posix_hidden.h"
 #include "host/posix_host.h"
 #include "testing/memory_stream.h"
 #include "testing/scratch_dir.h"
@@ -227,6 +228,13 @@ TEST(HostTest, FindsVisibleRegularFilesInByteOrder) {
                 std::vector<std::string>{"deeper.hlp"});
     }
   }
+}
+
+TEST(PosixHostTest, OnlyDotLedNamesAreHidden) {
+  EXPECT_TRUE(hiddenOnPosix(".profile"));
+  EXPECT_TRUE(hiddenOnPosix(".."));
+  EXPECT_FALSE(hiddenOnPosix("a.hlp"));
+  EXPECT_FALSE(hiddenOnPosix(""));
 }
 
 TEST(HostTest, DriveCIsTheRootAndItsDirectoryTheWorkingDirectory) {

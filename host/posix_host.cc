@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/posix_hidden.h"
+
 namespace bruntel {
 namespace {
 

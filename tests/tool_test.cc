@@ -118,6 +118,17 @@ TEST(ToolTest, EveryOutcomeHasItsMessageAndStatus) {
        text("Error: unable to open D:\\X.HLP.\r\n"),
        false},
       {"wildcard matching nothing", {"1", "*.NONE"}, 0, text(""), true},
+      {"found name holding a backslash",
+       {"1", "*.hlp"},
+       10,
+       [](const ScratchDir& d) {
+         return "Error: unable to open " + d.dosPath("a\\b.hlp") + ".\r\n";
+       },
+       false,
+       [](const ScratchDir& d) {
+         d.write("a\\b.hlp", kAlpha);
+         d.write("a/b.hlp", kBeta);  // where the name re-split would lead
+       }},
       {"INDEX.TXT cannot be created",
        {"1", "alpha.hlp"},
        11,
@@ -573,11 +584,11 @@ TEST(ToolTest, ARemovedWorkingDirectoryIsNotGuessed) {
     const char* message;
   };
   const Row rows[] = {
-      {"a.hlp", "Error: unable to open C:A.HLP.\r\n"},
+      {"a.hlp", "Error: unable to open C:\\A.HLP.\r\n"},
       {"..\\a.hlp", "Error: unable to open C:..\\A.HLP.\r\n"},
       {"../../../../../../../../etc/passwd",
        "Error: unable to open C:../../../../../../../../ETC/PASSWD.\r\n"},
-      {"*.hlp", "Error: unable to open C:*.HLP.\r\n"},
+      {"*.hlp", "Error: unable to open C:\\*.HLP.\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.argument);
