@@ -17,13 +17,12 @@ class FileList : public StringList {
  public:
   FileList(const char* spec, Host& host);
 
-  // The merged path at which the specification names what cannot be
-  // opened, so that the run must fail there, after the paths of the list:
-  // a path filled in from a current directory that has gone (given at the
-  // drive's root, "C:\A.HLP", though the root is never read in its place);
-  // a wildcard whose directory exists but could not be listed, so that the
-  // list may lack files; a found name that no DOS path can hold (a
-  // backslash in it), which ends the list. Empty when there is none.
+  // The merged path at which the run must fail once the listed paths are
+  // read, or empty: a path filled in from a current directory that has
+  // gone (named at the root, which is never read in its place); a wildcard
+  // whose directory exists but cannot be listed, so that the list may lack
+  // files; or a found name no DOS path can hold (a backslash in it), which
+  // ends the list.
   const std::string& failing() const { return failingPath; }
 
  private:

@@ -578,7 +578,10 @@ TEST(ToolTest, NoDescriptorLeftForAListingIsNoEmptyMatch) {
 TEST(ToolTest, ARemovedWorkingDirectoryIsNotGuessed) {
   // Each name exists where a guess would look: above the removed directory,
   // or (/etc/passwd) from the host root, which a tool taking the root for
-  // the missing directory would read.
+  // the missing directory would read. A name filled in from it is shown at
+  // the root, as on every drive without a current directory, yet neither
+  // opened nor searched there: a search of the root would go on to fail
+  // creating INDEX.TXT (status 11) instead.
   struct Row {
     const char* argument;
     const char* message;
