@@ -71,7 +71,7 @@ Choice chooseFile(DirectoryListing& listing, std::string_view name);
 // A found host name as a DOS path holds it: views into that name.
 struct DosName {
   std::string_view name;       // the part before its last dot
-  std::string_view extension;  // from its last dot on, "." when it has none
+  std::string_view extension;  // from its last dot on; "." or empty if none
 };
 
 // The DOS forms of `found`, the names of one directory search, in the same
