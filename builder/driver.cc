@@ -75,9 +75,6 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console,
       say(console, {"Error: unable to open ", path, "."});
       return kCannotOpen;
     };
-    // A directory that could not be listed may hold sources: an index
-    // without them would pass for a complete one.
-    if (!files.unlistable().empty()) return cannotOpen(files.unlistable());
     for (std::size_t j = 0; j < files.count(); ++j) {
       std::string_view path = files.item(static_cast<std::ptrdiff_t>(j));
       std::unique_ptr<ByteSource> source = host.openDosPath(std::string(path));
@@ -92,6 +89,9 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console,
       // A source that could not be read to its end would leave phrases out.
       if (reader.failed()) return cannotOpen(path);
     }
+    // What the list could not name may hold sources: an index without them
+    // would pass for a complete one.
+    if (!files.failing().empty()) return cannotOpen(files.failing());
   }
 
   // Everything the writing needs is allocated before INDEX.TXT is created
@@ -125,9 +125,13 @@ int runBruntel(int argc, const char* const* argv, Host& host, ByteSink& console,
     return run(argc, argv, host, console, index);
   } catch (const std::bad_alloc&) {
     // Everything the run held has been released by now.
-    say(console, {"Out of memory."});
-    return kOutOfMemory;
+    return reportOutOfMemory(console);
   }
+}
+
+int reportOutOfMemory(ByteSink& console) {
+  say(console, {"Out of memory."});
+  return kOutOfMemory;
 }
 
 }  // namespace bruntel

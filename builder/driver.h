@@ -8,8 +8,9 @@ class IndexTree;
 
 // Exhausted memory, anywhere in the run, is std::bad_alloc: thrown where an
 // allocation fails (a null from new (std::nothrow) is turned into it at
-// once), caught here alone, after every object of the run has been
-// released, and reported as "Out of memory." with status 4.
+// once, by throwOutOfMemory in index/out_of_memory.h), caught here alone,
+// after every object of the run has been released, and reported by
+// reportOutOfMemory.
 //
 // The whole run of "BRUNTEL value file [file...]": reads every source the
 // command line names into one index and writes INDEX.TXT into the working
@@ -24,5 +25,10 @@ class IndexTree;
 // `index` must be empty; it holds the run's phrases afterwards.
 int runBruntel(int argc, const char* const* argv, Host& host, ByteSink& console,
                IndexTree& index);
+
+// Writes "Out of memory." to `console` and returns its exit status, 4.
+// Allocates nothing, so it also serves a process that had too little
+// memory to begin a run.
+int reportOutOfMemory(ByteSink& console);
 
 }  // namespace bruntel

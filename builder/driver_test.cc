@@ -39,6 +39,10 @@ void addProject(FakeHost& host) {
   host.addFile("b.hlp", test::kBetaSource);
   host.addFile("a.hlp", test::kAlphaSource);
   host.addFile("dup.hlp", ";CONTEXT other\r\n;INDEX apple\r\n");
+  // A name legal on Linux that no DOS path can hold, beside the file that
+  // a path re-split at its backslash would reach.
+  host.addFile("src/a\\b.hlp", test::kAlphaSource);
+  host.addFile("src/a/b.hlp", test::kBetaSource);
 }
 
 std::optional<std::string> indexFile(const FakeHost& host) {
@@ -93,6 +97,11 @@ TEST(DriverTest, EndsWithTheRightMessageAndStatus) {
        "Error: unable to open D:\\X.HLP.\r\n",
        false},
       {"wildcard matching nothing", {"1", "*.NONE"}, 0, "", true},
+      {"found name holding a backslash",
+       {"1", "src\\*.hlp"},
+       10,
+       "Error: unable to open C:SRC\\a\\b.hlp.\r\n",
+       false},
       {"line feed inside an item",
        {"1", "a.hlp\nb.hlp"},
        10,
@@ -107,6 +116,32 @@ TEST(DriverTest, EndsWithTheRightMessageAndStatus) {
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.console, row.console);
     EXPECT_EQ(indexFile(host).has_value(), row.written);
+  }
+}
+
+TEST(DriverTest, ARemovedWorkingDirectoryIsNeverTakenForTheRoot) {
+  struct Row {
+    const char* spec;
+    int status;
+    const char* console;
+  };
+  const Row rows[] = {
+      {"a.hlp", 10, "Error: unable to open C:\\A.HLP.\r\n"},
+      {"*.hlp", 10, "Error: unable to open C:\\*.HLP.\r\n"},
+      // Written from the root, it is the root's file, read; only INDEX.TXT
+      // has nowhere to go.
+      {"\\a.hlp", 11, "Error: unable to create INDEX.TXT\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.spec);
+    FakeHost host;
+    host.addFile("/a.hlp", test::kAlphaSource);
+    host.setWorkingDirectory("/gone");
+    host.removeWorkingDirectory();
+    RunResult run = runWith(host, {"1", row.spec});
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.console, row.console);
+    EXPECT_EQ(host.opened.size(), row.status == 11 ? 1u : 0u);
   }
 }
 

@@ -2,9 +2,9 @@
 #include <new>
 
 #include "builder/driver.h"
-#include "dos/text_file.h"
 #include "host/process.h"
 #include "index/index_tree.h"
+#include "index/out_of_memory.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void releaseReserveAndThrow() {
   std::free(throwReserve);
   throwReserve = nullptr;
   std::set_new_handler(nullptr);
-  throw std::bad_alloc();
+  bruntel::throwOutOfMemory();
 }
 
 }  // namespace
@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
   throwReserve = std::malloc(kThrowReserve);
   if (throwReserve == nullptr) {
     // Too little memory to read a single source.
-    (void)bruntel::writeDosText(console, "Out of memory.\n");
-    return 4;
+    return bruntel::reportOutOfMemory(console);
   }
   std::set_new_handler(releaseReserveAndThrow);
   // The index is left for the process exit to reclaim: it holds nothing but

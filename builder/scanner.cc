@@ -1,12 +1,12 @@
 #include "builder/scanner.h"
 
-#include <new>
 #include <string_view>
 
 #include "dos/ascii.h"
 #include "dos/text_file.h"
 #include "index/index_entry.h"
 #include "index/index_tree.h"
+#include "index/out_of_memory.h"
 
 namespace bruntel {
 namespace {
@@ -25,9 +25,6 @@ bool isNameChar(char c) { return isLetter(c) || isDigit(c) || c == '_'; }
 // phrase is cut, and most lines are not searched for one.
 std::string_view readLine(TextReader& source) {
   return source.readLine(kLineChars);
-}
-std::string_view beforeNul(std::string_view text) {
-  return text.substr(0, text.find('\0'));
 }
 
 }  // namespace
@@ -71,7 +68,7 @@ ScanOutcome Scanner::scanSource(TextReader& source, IndexTree& index) {
         // A phrase refused before this one still ends the run first.
         pending.pop_back();
         if (!insertPending(index, outcome)) return outcome;
-        throw std::bad_alloc();
+        throwOutOfMemory();
       }
       if (pending.size() == kBatchEntries && !insertPending(index, outcome))
         return outcome;

@@ -23,8 +23,7 @@ void readResponseFile(const std::string& name, Host& host, StringList& list) {
 }  // namespace
 
 void splitArguments(std::string_view text, StringList& list) {
-  // A NUL ends the text, as it ends a line read into a buffer.
-  text = text.substr(0, text.find('\0'));
+  text = beforeNul(text);
   std::size_t at = 0;
   while (at < text.size()) {
     if (text[at] == ',') {

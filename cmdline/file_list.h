@@ -17,12 +17,16 @@ class FileList : public StringList {
  public:
   FileList(const char* spec, Host& host);
 
-  // The merged path of a wildcard specification whose directory exists
-  // but could not be listed, so that the list may lack files; else empty.
-  const std::string& unlistable() const { return unlistablePattern; }
+  // The merged path at which the run must fail once the listed paths are
+  // read, or empty: a path filled in from a current directory that has
+  // gone (named at the root, which is never read in its place); a wildcard
+  // whose directory exists but cannot be listed, so that the list may lack
+  // files; or a found name no DOS path can hold (a backslash in it), which
+  // ends the list.
+  const std::string& failing() const { return failingPath; }
 
  private:
-  std::string unlistablePattern;
+  std::string failingPath;
 };
 
 }  // namespace bruntel

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_path.h"
 #include "testing/alloc_fail.h"
 #include "testing/fake_host.h"
 #include "testing/lists.h"
@@ -26,6 +27,8 @@ TEST(FileListTest, FillsInDriveAndDirectoryAndUpperCases) {
   host.addFile("/help/Two.TXT", "");
   host.addFile("/help/three.hlp", "");
   host.addFile("/help/README", "");
+  host.addFile("/help/plain", "");
+  host.addFile("/help/plain.", "");
   const std::string longDirectory(70, 'd');
   struct Row {
     std::string spec;
@@ -40,6 +43,8 @@ TEST(FileListTest, FillsInDriveAndDirectoryAndUpperCases) {
       {"a/x.txt", {"C:A/X.TXT"}},
       {"\\help\\*.txt", {"C:\\HELP\\Two.TXT", "C:\\HELP\\one.txt"}},
       {"\\help\\r*", {"C:\\HELP\\README."}},
+      // With its dotted twin found too, a name keeps no lone dot.
+      {"\\help\\p*", {"C:\\HELP\\plain", "C:\\HELP\\plain."}},
       {"\\help\\*.none", {}},
       {"\\help\\", {}},
       {"C:", {}},
@@ -79,12 +84,22 @@ TEST(FileListTest, WorkingDirectoryAndFoundNamesAreNeverCut) {
              "\\a-very-long-chapter-name.first.hlp"}));
 }
 
-TEST(FileListTest, WithoutACurrentDirectoryPathsStayRelativeToIt) {
+TEST(FileListTest, WithoutACurrentDirectoryPathsAreNamedAtTheRootOnly) {
   FakeHost host;
+  host.addFile("/a.hlp", "");
   host.setWorkingDirectory("/gone");
   host.removeWorkingDirectory();
-  EXPECT_EQ(pathsFor("a.hlp", host), (Paths{"C:A.HLP"}));
-  EXPECT_EQ(pathsFor("\\a.hlp", host), (Paths{"C:\\A.HLP"}));
+  // Filled in from the directory that has gone: named, never listed.
+  for (const char* spec : {"a.hlp", "*.hlp"}) {
+    SCOPED_TRACE(spec);
+    FileList list(spec, host);
+    EXPECT_EQ(list.count(), 0u);
+    EXPECT_EQ(list.failing(), "C:\\" + upperCased(spec));
+  }
+  // The root as the user wrote it is the root.
+  FileList written("\\a.hlp", host);
+  EXPECT_EQ(test::itemsOf(written), (Paths{"C:\\A.HLP"}));
+  EXPECT_EQ(written.failing(), "");
 }
 
 TEST(FileListTest, ReportsADirectoryThatCannotBeListed) {
@@ -94,10 +109,20 @@ TEST(FileListTest, ReportsADirectoryThatCannotBeListed) {
   host.makeUnlistable("sub");
   FileList unlistable("sub\\*.hlp", host);
   EXPECT_EQ(unlistable.count(), 0u);
-  EXPECT_EQ(unlistable.unlistable(), "C:SUB\\*.HLP");
+  EXPECT_EQ(unlistable.failing(), "C:SUB\\*.HLP");
   FileList missing("nowhere\\*.hlp", host);
   EXPECT_EQ(missing.count(), 0u);
-  EXPECT_EQ(missing.unlistable(), "");
+  EXPECT_EQ(missing.failing(), "");
+}
+
+TEST(FileListTest, AFoundNameNoPathCanHoldEndsTheList) {
+  FakeHost host;
+  host.setWorkingDirectory("/work");
+  for (const char* name : {"a.hlp", "a\\b.hlp", "z.hlp"})
+    host.addFile(name, "");
+  FileList list("*.hlp", host);
+  EXPECT_EQ(test::itemsOf(list), (Paths{"C:\\WORK\\a.hlp"}));
+  EXPECT_EQ(list.failing(), "C:\\WORK\\a\\b.hlp");
 }
 
 TEST(FileListTest, RunningOutOfMemoryThrowsAndLeaksNothing) {

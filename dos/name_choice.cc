@@ -89,12 +89,45 @@ Choice chooseFile(DirectoryListing& listing, std::string_view name) {
                EntryKind::regular);
 }
 
+std::vector<std::optional<DosName>> dosFormsOf(
+    const std::vector<std::string>& found) {
+  // The found names that end in a dot, without it and upper-cased: a name
+  // equal to one of them is given no lone dot. Mostly none.
+  std::vector<std::string> dotted;
+  for (std::string_view name : found) {
+    if (name.size() > 1 && name.back() == '.')
+      dotted.push_back(upperCased(name.substr(0, name.size() - 1)));
+  }
+  std::sort(dotted.begin(), dotted.end());
+
+  std::vector<std::optional<DosName>> forms;
+  forms.reserve(found.size());
+  for (std::string_view name : found) {
+    if (std::any_of(name.begin(), name.end(), isDosSeparator)) {
+      forms.emplace_back();
+      continue;
+    }
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos) {
+      forms.push_back(DosName{name.substr(0, dot), name.substr(dot)});
+      continue;
+    }
+    bool twin =
+        !dotted.empty() &&
+        std::binary_search(dotted.begin(), dotted.end(), upperCased(name));
+    forms.push_back(DosName{name, twin ? "" : "."});
+  }
+  return forms;
+}
+
 std::string cutTo83(std::string_view name) {
+  constexpr std::size_t kLetters = DosPathParts::kExtension - 1;  // no dot
   std::size_t dot = name.rfind('.');
-  std::string cut = upperCased(name.substr(0, std::min<std::size_t>(dot, 8)));
+  std::string cut =
+      upperCased(name.substr(0, std::min(dot, DosPathParts::kName)));
   if (dot != std::string_view::npos && dot + 1 < name.size()) {
     cut += '.';
-    cut += upperCased(name.substr(dot + 1, 3));
+    cut += upperCased(name.substr(dot + 1, kLetters));
   }
   return cut;
 }
@@ -103,10 +136,7 @@ std::vector<std::string> searchDirectory(const DirectoryListing& listing,
                                          std::string_view pattern) {
   std::vector<std::string> names;
   for (const DirectoryEntry& entry : listing.entries()) {
-    // A backslash in a host name would split it into two components once
-    // the name is part of a DOS path: such a name cannot be named.
     if (entry.kind == EntryKind::regular && !entry.hidden &&
-        entry.name.find('\\') == std::string::npos &&
         matchesWildcard(pattern, entry.name)) {
       names.push_back(entry.name);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -63,7 +64,27 @@ Choice chooseDirectory(DirectoryListing& listing, std::string_view name);
 // README.), as DOS ignores it; and last the one entry whose 8.3 cut is
 // `name` (without that dot), since the file list cuts long names. The
 // first step that finds anything decides; more than one is ambiguous.
+// Given a found name's DOS form (see dosFormsOf), merged, it chooses that
+// same entry.
 Choice chooseFile(DirectoryListing& listing, std::string_view name);
+
+// A found host name as a DOS path holds it: views into that name.
+struct DosName {
+  std::string_view name;       // the part before its last dot
+  std::string_view extension;  // from its last dot on; "." or empty if none
+};
+
+// The DOS forms of `found`, the names of one directory search, in the same
+// order: what the file list merges after the directory, and the inverse of
+// chooseFile. A name is split at its last dot, as every DOS rule splits,
+// and its extension keeps that dot, so that merging gives the name back
+// whole. A name without a dot is given the lone dot of a DOS name without
+// extension ("README."), which chooseFile drops again; not where the
+// dotted name is found too (ASCII case ignored), which that form would
+// choose instead. Nothing for a name no DOS path can hold: a separator in
+// it would split it into two components.
+std::vector<std::optional<DosName>> dosFormsOf(
+    const std::vector<std::string>& found);
 
 // The file list's cut of a host name: the part before its last dot cut to
 // 8 characters, the part after it to 3, ASCII upper-cased. The part before
@@ -71,15 +92,11 @@ Choice chooseFile(DirectoryListing& listing, std::string_view name);
 // ".AVERYVE.HLP").
 std::string cutTo83(std::string_view name);
 
-// Names a POSIX host hides from directory searches, as DOS hides its hidden
-// and system files.
-constexpr bool hiddenOnPosix(std::string_view name) {
-  return !name.empty() && name[0] == '.';
-}
-
 // The names a directory search for `pattern` finds in `listing`: regular
-// files that are not hidden, hold no backslash and match it by the DOS
-// rules, in byte order, spelled as the host spells them.
+// files that are not hidden and match it by the DOS rules, in byte order,
+// spelled as the host spells them. A name holding a backslash is found
+// too, though no DOS path can name it (see dosFormsOf): the search must
+// not hide a file from the run.
 std::vector<std::string> searchDirectory(const DirectoryListing& listing,
                                          std::string_view pattern);
 

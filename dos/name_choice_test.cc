@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "dos/dos_path.h"
+#include "dos/path_route.h"
 
 namespace bruntel {
 namespace {
@@ -162,7 +166,7 @@ TEST(NameChoiceTest, SearchFindsVisibleRegularFilesInByteOrder) {
       {"topic12.hlp", kFile},
       {"b.HLP", kFile},
       {"B.HLP", kFile},
-      {".hidden.hlp", kFile, hiddenOnPosix(".hidden.hlp")},
+      {".hidden.hlp", kFile, true},  // as the host marks it
       {"sub.hlp", kDir},
       {"fifo.hlp", kOther},
       {"topic1.hlp", kFile},
@@ -179,14 +183,15 @@ TEST(NameChoiceTest, SearchFindsVisibleRegularFilesInByteOrder) {
     std::vector<std::string> names;
   };
   const Row rows[] = {
+      // A backslash in a name is no reason to leave the file out.
       {"*.HLP",
-       {"B.HLP", "b.HLP", "chapter-introduction.hlp", "topic.hlp", "topic1.hlp",
-        "topic12.hlp", "x.y.hlp"}},
+       {"B.HLP", "a\\b.hlp", "b.HLP", "chapter-introduction.hlp", "topic.hlp",
+        "topic1.hlp", "topic12.hlp", "x.y.hlp"}},
       {"TOPIC?.HLP", {"topic.hlp", "topic1.hlp"}},
       {"*", {"README"}},
       {"*.*",
-       {"B.HLP", "README", "b.HLP", "chapter-introduction.hlp", "notes.txt",
-        "topic.hlp", "topic1.hlp", "topic12.hlp", "x.y.hlp"}},
+       {"B.HLP", "README", "a\\b.hlp", "b.HLP", "chapter-introduction.hlp",
+        "notes.txt", "topic.hlp", "topic1.hlp", "topic12.hlp", "x.y.hlp"}},
       {"Q*.*", {}},
   };
   for (const Row& row : rows) {
@@ -195,10 +200,48 @@ TEST(NameChoiceTest, SearchFindsVisibleRegularFilesInByteOrder) {
   }
 }
 
-TEST(NameChoiceTest, OnlyDotLedNamesAreHiddenOnPosix) {
-  EXPECT_TRUE(hiddenOnPosix(".profile"));
-  EXPECT_FALSE(hiddenOnPosix("a.hlp"));
-  EXPECT_FALSE(hiddenOnPosix(""));
+TEST(NameChoiceTest, EveryFoundNameComesBackAsTheSameEntry) {
+  const std::vector<DirectoryEntry> entries = {
+      {"README", kFile},  // and its case twin
+      {"readme", kFile},
+      {"plain", kFile},  // and its dotted twin, in another case
+      {"Plain.", kFile},
+      {"alone", kFile},  // a directory with the dotted name
+      {"alone.", kDir},
+      {"chapter.", kFile},  // a FIFO with the undotted name
+      {"chapter", kOther},
+      {"ends.", kFile},
+      {"two..", kFile},
+      {"a.b.c", kFile},
+      {"x.y.hlp", kFile},
+      {".dot-led.hlp", kFile},
+      {"averyverylongname.txt", kFile},  // and a name that is its cut
+      {"AVERYVER.TXT", kFile},
+      {"notes.markdown", kFile},
+      {"\xe9t\xe9", kFile},
+  };
+  DirectoryListing listing(entries);
+  const std::vector<std::string> found = searchDirectory(listing, "*.*");
+  ASSERT_EQ(found.size(), entries.size() - 2);  // not the directory or FIFO
+  const std::vector<std::optional<DosName>> forms = dosFormsOf(found);
+  ASSERT_EQ(forms.size(), found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    SCOPED_TRACE(found[i]);
+    ASSERT_TRUE(forms[i].has_value());
+    std::string path =
+        mergeDosPath("C:", "\\HELP", forms[i]->name, forms[i]->extension);
+    PathRoute route = routeOf(path, 'C', std::nullopt);
+    ASSERT_EQ(route.directories, std::vector<std::string_view>{"HELP"});
+    EXPECT_EQ(outcome(chooseFile(listing, route.name)), found[i]);
+  }
+}
+
+TEST(NameChoiceTest, ANameWithASeparatorHasNoDosForm) {
+  const std::vector<std::optional<DosName>> forms =
+      dosFormsOf({"a\\b.hlp", "a.hlp"});
+  ASSERT_EQ(forms.size(), 2u);
+  EXPECT_FALSE(forms[0].has_value());
+  EXPECT_TRUE(forms[1].has_value());
 }
 
 }  // namespace

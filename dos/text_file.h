@@ -106,6 +106,12 @@ class TextWriter {
   bool failure = false;
 };
 
+// The text up to its first NUL byte: a NUL ends a line's text, as it ends
+// one read into a C buffer, whatever follows it.
+constexpr std::string_view beforeNul(std::string_view text) {
+  return text.substr(0, text.find('\0'));
+}
+
 // Writes `text` straight to `sink` with each line feed as CR LF, the rule
 // a TextWriter follows, for output that is not gathered (messages).
 // Allocates nothing; false once a write failed, and nothing more is tried.

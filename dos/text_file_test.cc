@@ -105,6 +105,12 @@ TEST(TextReaderTest, StaysAtTheEndAfterItAndReportsReadErrors) {
   EXPECT_FALSE(clean.failed());
 }
 
+TEST(DosTextTest, ANulEndsTheTextOfALine) {
+  EXPECT_EQ(beforeNul(std::string("ab\0cd\0e", 7)), "ab");
+  EXPECT_EQ(beforeNul(std::string("\0x", 2)), "");
+  EXPECT_EQ(beforeNul("no nul"), "no nul");
+}
+
 TEST(TextWriterTest, EndsEveryLineInCrLf) {
   std::string out;
   TextWriter writer(std::make_unique<test::MemorySink>(out));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dos/dos_path.h"
+#include "host/posix_hidden.h"
 #include "host/posix_host.h"
 #include "host/process.h"
 #include "testing/fake_host.h"
@@ -220,6 +221,13 @@ TEST(HostTest, FindsVisibleRegularFilesInByteOrder) {
                 std::vector<std::string>{"deeper.hlp"});
     }
   }
+}
+
+TEST(PosixHostTest, OnlyDotLedNamesAreHidden) {
+  EXPECT_TRUE(hiddenOnPosix(".profile"));
+  EXPECT_TRUE(hiddenOnPosix(".."));
+  EXPECT_FALSE(hiddenOnPosix("a.hlp"));
+  EXPECT_FALSE(hiddenOnPosix(""));
 }
 
 TEST(HostTest, DriveCIsTheRootAndItsDirectoryTheWorkingDirectory) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/posix_hidden.h"
 #include "host/process.h"
 
 namespace bruntel {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "index/node_search.h"
+#include "index/out_of_memory.h"
 
 namespace bruntel {
 namespace {
@@ -26,7 +27,7 @@ class SpareNodes {
       nodes[allocated] = new (std::nothrow) IndexNode;
       if (nodes[allocated] == nullptr) {
         release();
-        throw std::bad_alloc();
+        throwOutOfMemory();
       }
     }
   }
@@ -187,7 +188,7 @@ bool IndexTree::insertEntry(const IndexEntry& key) {
   FindResult where = findEntry(key);
   if (where.present) return false;
   IndexEntry carry(key);
-  if (key.text && !carry.text) throw std::bad_alloc();
+  if (key.text && !carry.text) throwOutOfMemory();
   insertOwned(carry, where);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/ascii.h"
+#include "host/posix_hidden.h"
 #include "testing/memory_stream.h"
 
 namespace bruntel {

@@ -118,6 +118,17 @@ TEST(ToolTest, EveryOutcomeHasItsMessageAndStatus) {
        text("Error: unable to open D:\\X.HLP.\r\n"),
        false},
       {"wildcard matching nothing", {"1", "*.NONE"}, 0, text(""), true},
+      {"found name holding a backslash",
+       {"1", "*.hlp"},
+       10,
+       [](const ScratchDir& d) {
+         return "Error: unable to open " + d.dosPath("a\\b.hlp") + ".\r\n";
+       },
+       false,
+       [](const ScratchDir& d) {
+         d.write("a\\b.hlp", kAlpha);
+         d.write("a/b.hlp", kBeta);  // where the name re-split would lead
+       }},
       {"INDEX.TXT cannot be created",
        {"1", "alpha.hlp"},
        11,
@@ -598,17 +609,20 @@ TEST(ToolTest, NoDescriptorLeftForAListingIsNoEmptyMatch) {
 TEST(ToolTest, ARemovedWorkingDirectoryIsNotGuessed) {
   // Each name exists where a guess would look: above the removed directory,
   // or (/etc/passwd) from the host root, which a tool taking the root for
-  // the missing directory would read.
+  // the missing directory would read. A name filled in from it is shown at
+  // the root, as on every drive without a current directory, yet neither
+  // opened nor searched there: a search of the root would go on to fail
+  // creating INDEX.TXT (status 11) instead.
   struct Row {
     const char* argument;
     const char* message;
   };
   const Row rows[] = {
-      {"a.hlp", "Error: unable to open C:A.HLP.\r\n"},
+      {"a.hlp", "Error: unable to open C:\\A.HLP.\r\n"},
       {"..\\a.hlp", "Error: unable to open C:..\\A.HLP.\r\n"},
       {"../../../../../../../../etc/passwd",
        "Error: unable to open C:../../../../../../../../ETC/PASSWD.\r\n"},
-      {"*.hlp", "Error: unable to open C:*.HLP.\r\n"},
+      {"*.hlp", "Error: unable to open C:\\*.HLP.\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.argument);

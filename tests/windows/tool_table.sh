@@ -128,6 +128,11 @@ deviceInDirectory() {
   mkdir sub
   printf '%s' "$beta" >sub/com1.hlp
 }
+backslashName() {  # a name legal on Linux, beside where a re-split leads
+  printf '%s' "$alpha" >'a\b.hlp'
+  mkdir a
+  printf '%s' "$beta" >a/b.hlp
+}
 readOnly() {
   printf '%s' "$alpha" >alpha.hlp
   printf 'earlier index\r\n' >INDEX.TXT
@@ -158,6 +163,8 @@ row "device name as source" 10 $'Error: unable to open {DIR}\\NUL.HLP.\r\n' none
   devices 1 alpha.hlp nul.hlp
 row "device name in a directory" 10 $'Error: unable to open Z:SUB\\COM1.HLP.\r\n' \
   none deviceInDirectory 1 alpha.hlp sub\\com1.hlp
+row "found name holding a backslash" 10 \
+  $'Error: unable to open {DIR}\\a\\b.hlp.\r\n' none backslashName 1 '*.hlp'
 row "read-only INDEX.TXT" 11 $'Error: unable to create INDEX.TXT\r\n' kept \
   readOnly 1 alpha.hlp
 row "names with bytes 128-255" 0 "" same highBytes 100 $'caf\xc3\xa9.hlp' \
