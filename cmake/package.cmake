@@ -15,18 +15,15 @@ completed with a drive and directory, wildcards, response files, and DOS
 text files.")
 set(CPACK_STRIP_FILES ON)
 
-# Sources of generated files; a change to one configures again.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/README.md
-             ${CMAKE_SOURCE_DIR}/changelog)
-file(READ ${CMAKE_SOURCE_DIR}/LICENSE BRUNTEL_LICENSE)
-
 if(WIN32)
-  # Windows users read text files with CR LF line ends.
+  # Windows users read text files with CR LF line ends. Made when
+  # configuring, which a change to either source repeats.
   foreach(name README.md:README.txt LICENSE:LICENSE.txt)
     string(REPLACE ":" ";" pair ${name})
     list(GET pair 0 from)
     list(GET pair 1 to)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${CMAKE_SOURCE_DIR}/${from})
     file(READ ${CMAKE_SOURCE_DIR}/${from} text)
     string(REPLACE "\n" "\r\n" text "${text}")
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/zip/${to} "${text}")
@@ -65,8 +62,12 @@ add_custom_target(bruntel_docs ALL DEPENDS
                   ${CMAKE_CURRENT_BINARY_DIR}/doc/bruntel.1.gz
                   ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz)
 
-# The copyright file in Debian's machine-readable form, made from LICENSE:
-# its copyright line, and the text after it indented, "." for a blank line.
+# The copyright file in Debian's machine-readable form, made from LICENSE
+# (when configuring, which a change to it repeats): its copyright line, and
+# the text after it indented, "." for a blank line.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/LICENSE)
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE BRUNTEL_LICENSE)
 string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" _ "${BRUNTEL_LICENSE}")
 set(BRUNTEL_COPYRIGHT ${CMAKE_MATCH_1})
 string(REGEX REPLACE "^.*Copyright \\(c\\) [^\n]*\n\n" "" terms "${BRUNTEL_LICENSE}")
