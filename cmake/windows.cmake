@@ -23,6 +23,7 @@ endif()
 # Everything but the system's own DLLs linked in: -static-libstdc++ alone
 # would still need the threads library's DLL.
 target_link_options(bruntel PRIVATE -static)
+include(cmake/package.cmake)
 
 if(NOT BRUNTEL_TESTS)
   return()

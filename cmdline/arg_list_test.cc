@@ -52,6 +52,7 @@ TEST(ArgListTest, ReadsResponseFilesInSeventyNineCharacterPieces) {
     Items items;
   };
   const std::string hundred(100, 'h');
+  const std::string mark = "\xef\xbb\xbf";
   const Row rows[] = {
       {"blanks and comma",
        "  first.txt ,  second.txt  \n",
@@ -74,6 +75,9 @@ TEST(ArgListTest, ReadsResponseFilesInSeventyNineCharacterPieces) {
       {"token straddling a piece boundary",
        std::string(78, ' ') + "ab\n",
        {"a", "b"}},
+      {"byte-order mark at the start only",
+       mark + "a.hlp\r\n" + mark + "b.hlp\r\n",
+       {"a.hlp", mark + "b.hlp"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{64} << 10;
 constexpr char kCtrlZ = '\x1a';
+constexpr std::string_view kUtf8Mark{"\xef\xbb\xbf", 3};
 
 std::unique_ptr<char[]> allocateBuffer(std::size_t size) {
   // Exhausted memory reaches the driver as std::bad_alloc, like every
@@ -43,14 +44,28 @@ TextReader::~TextReader() = default;
 
 bool TextReader::refill() {
   if (sourceDrained) return false;
-  long got = source->read(block.get(), kBlockSize);
-  if (got <= 0) {
-    sourceDrained = true;
-    readError = got < 0;
-    return false;
+  // The first block holds at least a mark's length of the file, however
+  // the source hands out its bytes, so that a mark read in pieces is seen.
+  const std::size_t wanted = atFileStart ? kUtf8Mark.size() : 1;
+  std::size_t got = 0;
+  while (got < wanted) {
+    const long n = source->read(block.get() + got, kBlockSize - got);
+    if (n <= 0) {
+      sourceDrained = true;
+      readError = n < 0;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
   }
+  if (got == 0) return false;
   blockStart = 0;
-  blockEnd = static_cast<std::size_t>(got);
+  blockEnd = got;
+  if (atFileStart) {
+    atFileStart = false;
+    if (std::string_view(block.get(), got).starts_with(kUtf8Mark))
+      blockStart = kUtf8Mark.size();
+  }
+  // A mark holds no Ctrl-Z, so searching the whole block is the same.
   const void* ctrlZ = std::memchr(block.get(), kCtrlZ, blockEnd);
   blockCtrlZ = ctrlZ ? static_cast<std::size_t>(
                            static_cast<const char*>(ctrlZ) - block.get())

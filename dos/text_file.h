@@ -11,7 +11,10 @@ namespace bruntel {
 
 // Reads a DOS text file line by line: every carriage return is dropped, a
 // Ctrl-Z byte ends the file, a line ends at a line feed, which is consumed
-// and not stored. Reads whole blocks, so a line costs two memchr calls.
+// and not stored. A UTF-8 byte-order mark (EF BB BF) at the very start of
+// the file, as editors save one, is no part of the first line; anywhere
+// else it is text like any other. Reads whole blocks, so a line costs two
+// memchr calls.
 class TextReader {
  public:
   explicit TextReader(std::unique_ptr<ByteSource> source);
@@ -42,6 +45,7 @@ class TextReader {
   std::unique_ptr<char[]> line;
   std::size_t lineCapacity = 0;
   bool atEnd = false;
+  bool atFileStart = true;  // the next block is the file's first
   bool sourceDrained = false;
   bool readError = false;
 };

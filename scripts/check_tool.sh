@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks what a user installs: the tool preset configures and builds with
 # GoogleTest and Google Benchmark kept from CMake, `cmake --install --strip`
-# delivers a stripped tool and its man page, the man page renders without
-# warnings, the Debian package holds both files, and README, man page and
-# package all state the version in CMakeLists.txt.
+# delivers a stripped tool with its man page and documents, the man page
+# renders without warnings, the binary has the hardening of a Debian build,
+# the Debian package holds every file and passes lintian, a second build in
+# another directory gives the same package bytes, and README, man page,
+# changelog and package all state the version in CMakeLists.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +20,15 @@ version=$(sed -n 's/^project(bruntel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 stated=$(grep -oE 'bruntel [0-9]+\.[0-9]+\.[0-9]+' README.md || true)
 [[ "$stated" == "bruntel $version" ]] ||
   fail "README.md must state 'bruntel $version' once, states: ${stated:-nothing}"
+
+changelogVersion=$(dpkg-parsechangelog -l changelog -S Version)
+[[ "$changelogVersion" == "$version" ]] ||
+  fail "changelog's latest entry is $changelogVersion, not $version"
+
+# Package dates come from the last commit, so that rebuilding one commit
+# gives the same bytes.
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
 
 # The preset itself disables finding both packages, so any use of them in
 # this configuration fails here; --fresh drops an earlier cache.
@@ -38,10 +49,32 @@ prefix=build/tool/install-check
 rm -rf "$prefix"
 cmake --install build/tool --prefix "$prefix" --strip >/dev/null
 [[ -x "$prefix/bin/bruntel" ]] || fail "install: no bin/bruntel"
-[[ -f "$prefix/share/man/man1/bruntel.1.gz" ]] || fail "install: no man page"
+for file in share/man/man1/bruntel.1.gz share/doc/bruntel/README.md \
+            share/doc/bruntel/changelog.gz share/doc/bruntel/copyright; do
+  [[ -f "$prefix/$file" ]] || fail "install: no $file"
+done
 if readelf -S "$prefix/bin/bruntel" | grep -q '\.symtab'; then
   fail "install: bin/bruntel is not stripped"
 fi
+# The hardening of a Debian build, with the C++ run-time linked in and the
+# C library shared (a static C library would not pass lintian).
+tool=$prefix/bin/bruntel
+readelf -h "$tool" | grep -q 'Type: *DYN' || fail "$tool is not PIE"
+readelf -lW "$tool" | grep -q GNU_RELRO || fail "$tool has no RELRO"
+dynamic=$(readelf -dW "$tool")
+grep -q 'FLAGS_1.*NOW' <<<"$dynamic" || fail "$tool is not bound at once"
+grep -q 'NEEDED.*libc\.so' <<<"$dynamic" || fail "$tool does not share the C library"
+if grep -q 'NEEDED.*lib\(stdc++\|gcc_s\)' <<<"$dynamic"; then
+  fail "$tool loads the C++ run-time"
+fi
+imports=$(nm -D --undefined-only "$tool")
+for symbol in __stack_chk_fail __memcpy_chk; do  # stack protector, fortify
+  grep -q " $symbol@" <<<"$imports" || fail "$tool does not call $symbol"
+done
+if readelf -SW "$tool" | grep -q '\.comment'; then
+  fail "$tool keeps its .comment section"
+fi
+
 status=0
 "$prefix/bin/bruntel" >/dev/null || status=$?
 [[ $status -eq 2 ]] || fail "installed bruntel without arguments: status $status, not 2"
@@ -51,9 +84,29 @@ package=build/tool/bruntel_${version}_amd64.deb
 [[ "$(dpkg-deb -f "$package" Version)" == "$version" ]] ||
   fail "$package: version is not $version"
 contents=$(dpkg-deb -c "$package")
-for file in ./usr/bin/bruntel ./usr/share/man/man1/bruntel.1.gz; do
+for file in ./usr/bin/bruntel ./usr/share/man/man1/bruntel.1.gz \
+            ./usr/share/doc/bruntel/{README.md,changelog.gz,copyright}; do
   grep -qE " $file\$" <<<"$contents" ||
     fail "$package lacks $file:"$'\n'"$contents"
 done
 
-echo "check_tool: bruntel $version builds without test packages, installs stripped with its man page, packages as $package"
+# No error and no warning; the one information tag that stays is the one
+# README.md explains.
+allowed='I: bruntel: hardening-no-fortify-functions [usr/bin/bruntel]'
+report=$(lintian -EvIL +pedantic "$package" 2>/dev/null) ||
+  fail "lintian failed on $package:"$'\n'"$report"
+if grep -vxF "$allowed" <<<"$report" | grep -q .; then
+  fail "lintian reports on $package:"$'\n'"$report"
+fi
+grep -q hardening-no-fortify-functions README.md ||
+  fail "README.md does not say why lintian's hardening-no-fortify-functions stays"
+
+# The same commit built again, in another directory, gives the same bytes.
+again=build/tool-again
+cmake --preset tool -B "$again" --fresh >/dev/null
+cmake --build "$again" >/dev/null
+(cd "$again" && cpack -G DEB >/dev/null)
+cmp "$package" "$again/${package##*/}" ||
+  fail "$package and its rebuild in $again differ"
+
+echo "check_tool: bruntel $version builds without test packages, hardened, installs stripped with its man page and documents, packages as $package, lintian-clean and reproducible"

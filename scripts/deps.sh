@@ -10,8 +10,9 @@ set -euo pipefail
 declare -A sets=(
   # Configure, compile and link the tool.
   [build]="cmake ninja-build g++"
-  # The Debian package: CPack asks file and dpkg-shlibdeps for its Depends.
-  [package]="dpkg-dev file"
+  # The Debian package: CPack asks file and dpkg-shlibdeps for its Depends;
+  # lintian checks it.
+  [package]="dpkg-dev file lintian"
   # Unit tests, benchmarks, sanitizers, fuzzers, clang-tidy, valgrind, and
   # the man page's render check.
   [test]="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev

@@ -2,8 +2,9 @@
 # Installs what is missing, then builds and runs every test twice (the
 # optimised build and the sanitizer build) and the Windows build's tests
 # under Wine, checks the tool preset, its install, man page and Debian
-# package, runs each fuzz target for a bounded time and clang-tidy over the
-# sources.
+# package (lintian, a rebuild to the same bytes), the Windows zip (its exe
+# under Wine), runs each fuzz target for a bounded time and clang-tidy over
+# the sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,7 @@ cmake --workflow --preset asan
 # compares its INDEX.TXT with the release build's.
 cmake --workflow --preset windows
 scripts/check_tool.sh
+scripts/check_zip.sh
 scripts/fuzz.sh
 scripts/tidy.sh
 echo "All tests passed."

@@ -44,6 +44,19 @@ TEST(ToolTest, TypicalRunWritesIndexTxtInTheWorkingDirectory) {
   EXPECT_EQ(dir.read("INDEX.TXT"), test::alphaBetaTopic());
 }
 
+TEST(ToolTest, AByteOrderMarkStartsNoLineOfASourceOrResponseFile) {
+  // As editors save UTF-8: without the rule the first topic is lost.
+  const std::string mark = "\xef\xbb\xbf";
+  ScratchDir dir;
+  dir.write("alpha.hlp", mark + kAlpha);
+  dir.write("beta.hlp", mark + kBeta);
+  dir.write("list.rsp", mark + "alpha.hlp\r\nbeta.hlp\r\n");
+  ProcessResult result = runTool(dir, {"100", "@list.rsp"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(dir.read("INDEX.TXT"), test::alphaBetaTopic());
+}
+
 TEST(ToolTest, EveryOutcomeHasItsMessageAndStatus) {
   struct Row {
     const char* name;

@@ -143,6 +143,11 @@ highBytes() {
   printf '%s' "$alpha" >alpha.hlp
   printf 'caf\xc3\xa9.hlp , alpha.hlp\r\n' >$'list\xc3\xa9.rsp'
 }
+byteOrderMarks() {  # as a Windows editor saves UTF-8
+  printf '\xef\xbb\xbf%s' "$alpha" >alpha.hlp
+  printf '\xef\xbb\xbf%s' "$beta" >beta.hlp
+  printf '\xef\xbb\xbfalpha.hlp\r\nbeta.hlp\r\n' >list.rsp
+}
 
 row "wildcard over mixed-case names" 0 "" same mixedCase 100 '*.HLP'
 row "lower-case file named in upper case" 0 "" same lowerCase 100 TOPICS.HLP
@@ -173,6 +178,8 @@ row "bytes 128-255 by wildcard and response file" 0 "" same highBytes 100 \
   $'@list\xc3\xa9.rsp'
 row "bytes 128-255 upper-cased only in ASCII" 0 "" same highBytes 100 \
   'CAF*.HLP' ALPHA.HLP
+row "byte-order marks starting sources and a response file" 0 "" same \
+  byteOrderMarks 100 @list.rsp
 
 # In the command shell itself: *.HLP reaches the tool unexpanded, and a
 # drive's current directory is the one the shell keeps for it.

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Checks what a Windows user unpacks: the windows-tool workflow builds
+# bruntel.exe without the tests and zips it; the zip holds a stripped
+# bruntel.exe, README.txt and LICENSE.txt with CR LF line ends, and that exe,
+# run under Wine on examples/, writes the INDEX.TXT the Linux build writes.
+#   check_zip.sh [LINUX_BRUNTEL]    (build/tool/bruntel unless given)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fail() {
+  echo "check_zip: $*" >&2
+  exit 1
+}
+
+linux=${1:-build/tool/bruntel}
+[[ -x $linux ]] || fail "no Linux build at $linux (scripts/check_tool.sh makes it)"
+linux=$(realpath "$linux")
+wine=$PWD/tests/windows/wine.sh
+version=$(sed -n 's/^project(bruntel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+name=bruntel-$version-win64
+build=build/windows-tool
+
+cmake --workflow --preset windows-tool --fresh >/dev/null
+[[ -f $build/$name.zip ]] || fail "no $build/$name.zip"
+unpacked=$build/unpacked
+rm -rf "$unpacked"
+mkdir -p "$unpacked"
+(cd "$unpacked" && cmake -E tar xf "../$name.zip")
+
+listing=$(cd "$unpacked" && find . -type f | sort)
+[[ $listing == "$(printf "./$name/%s\n" LICENSE.txt README.txt bruntel.exe)" ]] ||
+  fail "$name.zip holds:"$'\n'"$listing"
+dir=$(cd "$unpacked/$name" && pwd)
+x86_64-w64-mingw32-nm "$dir/bruntel.exe" 2>&1 | grep -q 'no symbols' ||
+  fail "bruntel.exe in $name.zip is not stripped"
+for pair in README.md:README.txt LICENSE:LICENSE.txt; do
+  cmp -s <(sed 's/$/\r/' "${pair%:*}") "$dir/${pair#*:}" ||
+    fail "${pair#*:} in $name.zip is not ${pair%:*} with CR LF line ends"
+done
+
+# The Windows tests' Wine prefix, made here if they have not run.
+prefix=$PWD/build/windows/wine-prefix
+run=$build/examples
+rm -rf "$run"
+mkdir -p "$run/win" "$run/linux"
+cp examples/*.hlp "$run/win/"
+cp examples/*.hlp "$run/linux/"
+status=0
+output=$(cd "$run/win" &&
+         "$wine" "$prefix" "$dir/bruntel.exe" 100 '*.HLP' </dev/null) || status=$?
+"$wine" "$prefix" --stop
+[[ $status -eq 0 && -z $output ]] ||
+  fail "bruntel.exe from $name.zip under Wine: status $status, output: $output"
+(cd "$run/linux" && "$linux" 100 '*.HLP' >/dev/null)
+cmp "$run/win/INDEX.TXT" "$run/linux/INDEX.TXT" ||
+  fail "the zip's bruntel.exe and $linux write different INDEX.TXT files"
+
+echo "check_zip: $name.zip builds without tests and holds a stripped bruntel.exe, README.txt and LICENSE.txt in CR LF; under Wine it writes the Linux build's INDEX.TXT"
