@@ -656,6 +656,8 @@ TEST(ToolTest, EveryExitPathRunsCleanUnderValgrind) {
 TEST(ToolTest, RunningOutOfMemoryEndsWithStatusFour) {
   if (BRUNTEL_SANITIZED)
     GTEST_SKIP() << "sanitizers cannot run under an address-space limit";
+  if (!test::addressSpaceLimitsHold())
+    GTEST_SKIP() << "address-space limits are not enforced here (emulated)";
   ScratchDir dir;
   std::string source = ";CONTEXT many\r\n";
   for (int i = 0; i < 400000; ++i)
@@ -672,15 +674,19 @@ TEST(ToolTest, RunningOutOfMemoryEndsWithStatusFour) {
 TEST(ToolTest, TooSmallAnAddressSpaceEndsWithStatusFour) {
   if (BRUNTEL_SANITIZED)
     GTEST_SKIP() << "sanitizers cannot run under an address-space limit";
+  if (!test::addressSpaceLimitsHold())
+    GTEST_SKIP() << "address-space limits are not enforced here (emulated)";
   // In 16 KiB steps up to where a one-phrase run succeeds: below some
-  // limit the program cannot even be loaded (the shell's 127); above it
-  // every run ends with "Out of memory." or succeeds, and never aborts or
-  // loses the earlier INDEX.TXT.
+  // limit the program cannot even be loaded (the shell's 127) or, linked
+  // statically, dies in the C library's start-up; above it every run ends
+  // with "Out of memory." or succeeds, and never aborts or loses the
+  // earlier INDEX.TXT. A static 32-bit build succeeds below 2 MiB, so the
+  // steps start well below.
   ScratchDir dir;
   dir.write("a.hlp", ";CONTEXT a\r\n;INDEX apple\r\n");
   int outOfMemory = 0;
   bool started = false;
-  for (long limit = 2L << 20; limit <= 8L << 20; limit += 16 << 10) {
+  for (long limit = 512L << 10; limit <= 8L << 20; limit += 16 << 10) {
     SCOPED_TRACE(limit);
     dir.write("INDEX.TXT", kEarlier);
     ProcessResult result =
@@ -690,7 +696,8 @@ TEST(ToolTest, TooSmallAnAddressSpaceEndsWithStatusFour) {
       break;
     }
     EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
-    if (!started && result.status == 127) continue;
+    if (!started && (result.status == 127 || result.status == 128 + SIGSEGV))
+      continue;
     started = true;
     EXPECT_EQ(result.status, 4);
     EXPECT_EQ(result.output, "Out of memory.\r\n");
