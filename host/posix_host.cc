@@ -14,6 +14,12 @@
 namespace bruntel {
 namespace {
 
+// Without the large-file interface a 32-bit readdir fails on a directory
+// whose inode numbers or offsets need 64 bits (XFS, btrfs, NFS), and every
+// source in it would be unable to open.
+static_assert(sizeof(ino_t) >= 8 && sizeof(off_t) >= 8,
+              "build with _FILE_OFFSET_BITS=64");
+
 #ifdef O_PATH
 // Enough to walk through and to open entries in; needs no read permission,
 // so a directory that cannot be listed can still be reached.
