@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builder/scanner.h"
@@ -23,10 +24,18 @@ using test::ProcessLimits;
 using test::ProcessResult;
 using test::ScratchDir;
 
+// The command that starts `tool` (the built one unless given) followed by
+// `args`: under the emulator where a cross build's programs need it.
+std::vector<std::string> toolCommand(std::vector<std::string> args,
+                                     const std::string& tool = BRUNTEL_BINARY) {
+  args.insert(args.begin(), tool);
+  if (BRUNTEL_EMULATOR[0] != '\0') args.insert(args.begin(), BRUNTEL_EMULATOR);
+  return args;
+}
+
 ProcessResult runTool(const ScratchDir& dir, std::vector<std::string> args,
                       const ProcessLimits& limits = {}) {
-  args.insert(args.begin(), BRUNTEL_BINARY);
-  return test::runProcess(args, dir.path(), limits);
+  return test::runProcess(toolCommand(std::move(args)), dir.path(), limits);
 }
 
 const char* const kAlpha = test::kAlphaSource;
@@ -382,8 +391,7 @@ TEST(ToolTest, WorksInAWorkingDirectoryDeeperThanFourThousandCharacters) {
     deep += std::string(100, 'd') + "/";
   dir.write(deep + "alpha.hlp", kAlpha);
   ScratchDir::Entered entered(dir.path() + "/" + deep);
-  ProcessResult result =
-      test::runProcess({BRUNTEL_BINARY, "100", "*.HLP"}, ".");
+  ProcessResult result = test::runProcess(toolCommand({"100", "*.HLP"}), ".");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(dir.read(deep + "INDEX.TXT").rfind(";INDEX hcIndex\r\n", 0), 0u);
@@ -475,7 +483,7 @@ TEST(ToolTest, AnInterruptWhileWritingRemovesThePartialIndex) {
     SCOPED_TRACE(signal);
     bool seen = false;
     ProcessResult result =
-        test::runProcess({BRUNTEL_BINARY, "1", "many.hlp"}, dir.path(), {},
+        test::runProcess(toolCommand({"1", "many.hlp"}), dir.path(), {},
                          [&](const test::RunningProcess& process) {
                            // Sources are read first; INDEX.TXT appears when the
                            // writing begins, which then takes tens of
@@ -520,8 +528,8 @@ TEST(ToolTest, ADirectoryThatCannotBeListedIsNoEmptyMatch) {
     std::filesystem::copy_file(BRUNTEL_BINARY, tool);
     dir.setMode("bruntel", 0755);
     dir.setMode("sub", 0311);
-    ProcessResult result = test::runProcess({tool, "1", row.spec}, dir.path(),
-                                            {.unprivileged = true});
+    ProcessResult result = test::runProcess(toolCommand({"1", row.spec}, tool),
+                                            dir.path(), {.unprivileged = true});
     dir.setMode("sub", 0755);
     EXPECT_EQ(result.status, 10);
     EXPECT_EQ(result.output, row.message);
@@ -584,10 +592,11 @@ TEST(ToolTest, ARemovedWorkingDirectoryIsNotGuessed) {
     ScratchDir dir;
     dir.write("a.hlp", kAlpha);
     dir.makeDirectory("d");
-    ProcessResult result = test::runProcess(
-        {"/bin/sh", "-c", "cd d && rmdir ../d && exec \"$0\" 1 \"$1\"",
-         BRUNTEL_BINARY, row.argument},
-        dir.path());
+    std::vector<std::string> command = {
+        "/bin/sh", "-c", "cd d && rmdir ../d && exec \"$@\"", "sh"};
+    for (const std::string& arg : toolCommand({"1", row.argument}))
+      command.push_back(arg);
+    ProcessResult result = test::runProcess(command, dir.path());
     EXPECT_EQ(result.status, 10);
     EXPECT_EQ(result.output, row.message);
   }
