@@ -30,14 +30,7 @@ if(NOT BRUNTEL_TESTS)
 endif()
 
 enable_testing()
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest
-                 EXCLUDE_FROM_ALL)
-# GoogleTest is not held to our warnings.
-target_compile_options(gtest PRIVATE -w)
-target_compile_options(gtest_main PRIVATE -w)
+include(cmake/googletest-source.cmake)
 include(GoogleTest)
 
 # Each Wine run goes through tests/windows/wine.sh, which keeps the build

@@ -1,7 +1,6 @@
 #include "heap/region_heap.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "heap/region_memory.h"
 
@@ -12,7 +11,9 @@ constexpr std::size_t kGranule = 16;
 constexpr std::size_t kLargest = 512;
 constexpr std::size_t kClasses = kLargest / kGranule;
 constexpr std::size_t kRegion = std::size_t{2} << 20;
-constexpr std::size_t kReserve = std::size_t{16} << 30;
+// A 32-bit process has 4 GiB of address space in all.
+constexpr std::size_t kReserve =
+    sizeof(void*) >= 8 ? std::size_t{16} << 30 : std::size_t{512} << 20;
 constexpr std::size_t kRegions = kReserve / kRegion;
 // A class's first regions stay in small pages, so that a small run does not
 // pay for whole huge pages it barely touches.
@@ -74,7 +75,8 @@ bool addRegion(std::size_t index) {
 }  // namespace
 
 void* regionAllocate(std::size_t size) noexcept {
-  if (size > kLargest) return std::malloc(size);
+  // Not malloc: on some 32-bit systems (armhf) it aligns to 8 bytes only.
+  if (size > kLargest) return allocateAligned(size, kGranule);
   std::size_t index = size == 0 ? 0 : (size - 1) / kGranule;
   std::size_t blockSize = (index + 1) * kGranule;
   SizeClass& sizeClass = heap.classes[index];
@@ -84,7 +86,7 @@ void* regionAllocate(std::size_t size) noexcept {
   }
   if (static_cast<std::size_t>(sizeClass.end - sizeClass.next) < blockSize &&
       !addRegion(index)) {
-    return std::malloc(blockSize);
+    return allocateAligned(blockSize, kGranule);
   }
   void* block = sizeClass.next;
   sizeClass.next += blockSize;
@@ -93,7 +95,7 @@ void* regionAllocate(std::size_t size) noexcept {
 
 void regionFree(void* block) noexcept {
   if (!owns(block)) {
-    std::free(block);
+    freeAligned(block);
     return;
   }
   std::size_t index =

@@ -1,16 +1,20 @@
 // One table of cases run against both the in-memory host and the real one
 // in a scratch directory, so that the double answers as the real host does.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +27,26 @@
 #include "testing/host_cases.h"
 #include "testing/memory_stream.h"
 #include "testing/scratch_dir.h"
+
+// This binary is linked with --wrap=fdopendir: the host's calls come here,
+// and fail for want of memory while `fdopendirRunsOutOfMemory` is set.
+namespace bruntel {
+namespace {
+bool fdopendirRunsOutOfMemory = false;
+}  // namespace
+}  // namespace bruntel
+
+// The linker's names for the wrapped and the real function.
+// NOLINTBEGIN(bugprone-reserved-identifier)
+extern "C" DIR* __real_fdopendir(int fd);
+extern "C" DIR* __wrap_fdopendir(int fd) {
+  if (bruntel::fdopendirRunsOutOfMemory) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __real_fdopendir(fd);
+}
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace bruntel {
 namespace {
@@ -330,6 +354,31 @@ TEST(PosixHostTest, FollowsLinksAndRefusesAFifoAsOutput) {
             (std::vector<std::string>{"link.hlp", "topics.hlp"}));
   dir.makeFifo("INDEX.TXT");  // no reader: refused at once, not a hang
   EXPECT_EQ(host.createFile("INDEX.TXT"), nullptr);
+}
+
+// The lowest descriptor free now; a leaked one would raise it.
+int lowestFreeDescriptor() {
+  int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ::close(fd);
+  return fd;
+}
+
+TEST(PosixHostTest, NoMemoryToListADirectoryIsOutOfMemory) {
+  // Not "unable to open": a search, by pattern or for a name's DOS form,
+  // that cannot get memory ends the run as any exhausted allocation does.
+  ScratchDir dir(true);
+  dir.write("help/topics.hlp", "topics");
+  PosixHost host;
+  const int freeBefore = lowestFreeDescriptor();
+  fdopendirRunsOutOfMemory = true;
+  EXPECT_THROW((void)host.findFiles(dir.dosPath("HELP\\*.HLP")),
+               std::bad_alloc);
+  EXPECT_THROW((void)host.openDosPath(dir.dosPath("HELP\\TOPICS.HLP")),
+               std::bad_alloc);
+  fdopendirRunsOutOfMemory = false;
+  EXPECT_EQ(lowestFreeDescriptor(), freeBefore);
+  EXPECT_EQ(contentsOf(host.openDosPath(dir.dosPath("HELP\\TOPICS.HLP"))),
+            "topics");
 }
 
 // Only the real host is interrupted: each case runs in a child that ends

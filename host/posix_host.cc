@@ -10,12 +10,19 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 
 #include "host/posix_hidden.h"
 #include "host/process.h"
 
 namespace bruntel {
 namespace {
+
+// Without the large-file interface a 32-bit readdir fails on a directory
+// whose inode numbers or offsets need 64 bits (XFS, btrfs, NFS), and every
+// source in it would be unable to open.
+static_assert(sizeof(ino_t) >= 8 && sizeof(off_t) >= 8,
+              "build with _FILE_OFFSET_BITS=64");
 
 #ifdef O_PATH
 // Enough to walk through and to open entries in; needs no read permission,
@@ -162,6 +169,12 @@ class FdDirectory final : public Host::Directory {
 // permission, no descriptor left) must not pass for that.
 bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 
+// A search that fails for want of memory ends the run as every exhausted
+// allocation does; it is no directory that cannot be listed.
+void throwIfOutOfMemory(int error) {
+  if (error == ENOMEM) throw std::bad_alloc();
+}
+
 // Opens `name` in `dirFd` only if it is a regular file. O_NONBLOCK keeps a
 // FIFO without a writer from hanging the open; a FIFO is refused anyway.
 int openRegularFile(int dirFd, const char* name) {
@@ -235,14 +248,20 @@ Host::Opened PosixHost::openStart(char drive, bool root) {
   if (drive != 'C') return {};
   if (!root && !workingDirectory()) return {Reach::failed, nullptr};
   int fd = ::open(root ? "/" : ".", kDirectoryFlags);
-  if (fd < 0) return {Reach::failed, nullptr};
+  if (fd < 0) {
+    throwIfOutOfMemory(errno);
+    return {Reach::failed, nullptr};
+  }
   return directoryFor(fd);
 }
 
 Host::Opened PosixHost::openChild(Directory& parent, const std::string& name) {
   int fd = ::openat(static_cast<FdDirectory&>(parent).fd, name.c_str(),
                     kDirectoryFlags);
-  if (fd < 0) return {isMissing(errno) ? Reach::missing : Reach::failed, {}};
+  if (fd < 0) {
+    throwIfOutOfMemory(errno);
+    return {isMissing(errno) ? Reach::missing : Reach::failed, {}};
+  }
   return directoryFor(fd);
 }
 
@@ -250,10 +269,16 @@ std::optional<std::vector<DirectoryEntry>> PosixHost::list(
     Directory& directory) {
   int at = static_cast<FdDirectory&>(directory).fd;
   int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    throwIfOutOfMemory(errno);
+    return std::nullopt;
+  }
+  // fdopendir allocates its buffer with malloc.
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
   if (!dir) {
+    int error = errno;
     ::close(fd);
+    throwIfOutOfMemory(error);
     return std::nullopt;
   }
   std::vector<DirectoryEntry> entries;
@@ -266,6 +291,7 @@ std::optional<std::vector<DirectoryEntry>> PosixHost::list(
     entries.push_back({std::string(name), kindOf(::dirfd(dir.get()), *entry),
                        hiddenOnPosix(name)});
   }
+  throwIfOutOfMemory(errno);
   if (errno != 0) return std::nullopt;  // a listing cut short is no listing
   return entries;
 }

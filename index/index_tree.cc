@@ -242,8 +242,8 @@ std::size_t IndexTree::insertSorted(IndexEntry* entries, std::size_t count) {
   }
   auto compare = [](const Pending& a, const Pending& b) {
     if (a.head != b.head) return a.head < b.head ? -1 : 1;
-    // Eight equal bytes, none of them the end: the rest decides.
-    if ((a.head & 0xff) != 0) return std::strcmp(a.text + 8, b.text + 8);
+    // Eight equal bytes: the whole phrases decide. Starting past the eight
+    // makes GCC 12 on s390x see a read of an empty region there.
     return comparePhraseTexts(a.text, b.text);
   };
   std::sort(pending, pending + count,

@@ -2,7 +2,7 @@
 # Installs the Debian packages of the named sets, and only those that are
 # missing, so a machine that has them all is never touched:
 #   scripts/deps.sh build                  what building and running needs
-#   scripts/deps.sh build package test windows   what the test command uses
+#   scripts/deps.sh build package test windows cross   what the test command uses
 set -euo pipefail
 
 # One entry per set; a new set (or a package added to one) is one line here,
@@ -21,6 +21,10 @@ declare -A sets=(
   # flavour) and run under Wine; googletest brings the sources it builds
   # GoogleTest from.
   [windows]="g++-mingw-w64-x86-64-posix wine wine64 googletest"
+  # The s390x, i386, armhf and arm64 builds: Debian's cross compilers, and
+  # qemu-user to run what they build; GoogleTest built from its sources.
+  [cross]="g++-s390x-linux-gnu g++-i686-linux-gnu g++-arm-linux-gnueabihf
+           g++-aarch64-linux-gnu qemu-user googletest"
 )
 
 if (($# == 0)); then

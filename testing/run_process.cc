@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,22 @@ void setLimit(int resource, long value) {
 }  // namespace
 
 void RunningProcess::signal(int number) const { (void)::kill(pid, number); }
+
+bool addressSpaceLimitsHold() {
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    // Far more address space than the limit: refused where it holds.
+    setLimit(RLIMIT_AS, 64L << 20);
+    void* range = ::mmap(nullptr, std::size_t{256} << 20, PROT_NONE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ::_exit(range == MAP_FAILED ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 ProcessResult runProcess(
     const std::vector<std::string>& argv, const std::string& directory,

@@ -34,6 +34,10 @@ struct RunningProcess {
   void signal(int number) const;
 };
 
+// Whether the system enforces ProcessLimits::addressSpace. qemu-user
+// accepts the limit and ignores it, so under emulation this is false.
+bool addressSpaceLimitsHold();
+
 // Runs `argv` in `directory` with its standard output read through a pipe
 // and no standard input. The signals the program may handle start with
 // their default action (unless `interruptsIgnored`), whatever the test

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builder/scanner.h"
@@ -23,10 +24,18 @@ using test::ProcessLimits;
 using test::ProcessResult;
 using test::ScratchDir;
 
+// The command that starts `tool` (the built one unless given) followed by
+// `args`: under the emulator where a cross build's programs need it.
+std::vector<std::string> toolCommand(std::vector<std::string> args,
+                                     const std::string& tool = BRUNTEL_BINARY) {
+  args.insert(args.begin(), tool);
+  if (BRUNTEL_EMULATOR[0] != '\0') args.insert(args.begin(), BRUNTEL_EMULATOR);
+  return args;
+}
+
 ProcessResult runTool(const ScratchDir& dir, std::vector<std::string> args,
                       const ProcessLimits& limits = {}) {
-  args.insert(args.begin(), BRUNTEL_BINARY);
-  return test::runProcess(args, dir.path(), limits);
+  return test::runProcess(toolCommand(std::move(args)), dir.path(), limits);
 }
 
 const char* const kAlpha = test::kAlphaSource;
@@ -406,8 +415,7 @@ TEST(ToolTest, WorksInAWorkingDirectoryDeeperThanFourThousandCharacters) {
     deep += std::string(100, 'd') + "/";
   dir.write(deep + "alpha.hlp", kAlpha);
   ScratchDir::Entered entered(dir.path() + "/" + deep);
-  ProcessResult result =
-      test::runProcess({BRUNTEL_BINARY, "100", "*.HLP"}, ".");
+  ProcessResult result = test::runProcess(toolCommand({"100", "*.HLP"}), ".");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(dir.read(deep + "INDEX.TXT").rfind(";INDEX hcIndex\r\n", 0), 0u);
@@ -503,7 +511,7 @@ ProcessResult interruptWhileWriting(const ScratchDir& dir, int signal,
                                     const ProcessLimits& limits, bool& seen) {
   seen = false;
   return test::runProcess(
-      {BRUNTEL_BINARY, "1", "many.hlp"}, dir.path(), limits,
+      toolCommand({"1", "many.hlp"}), dir.path(), limits,
       [&](const test::RunningProcess& process) {
         // Sources are read first; INDEX.TXT appears when the writing begins.
         auto deadline =
@@ -575,8 +583,8 @@ TEST(ToolTest, ADirectoryThatCannotBeListedIsNoEmptyMatch) {
     std::filesystem::copy_file(BRUNTEL_BINARY, tool);
     dir.setMode("bruntel", 0755);
     dir.setMode("sub", 0311);
-    ProcessResult result = test::runProcess({tool, "1", row.spec}, dir.path(),
-                                            {.unprivileged = true});
+    ProcessResult result = test::runProcess(toolCommand({"1", row.spec}, tool),
+                                            dir.path(), {.unprivileged = true});
     dir.setMode("sub", 0755);
     EXPECT_EQ(result.status, 10);
     EXPECT_EQ(result.output, row.message);
@@ -642,10 +650,11 @@ TEST(ToolTest, ARemovedWorkingDirectoryIsNotGuessed) {
     ScratchDir dir;
     dir.write("a.hlp", kAlpha);
     dir.makeDirectory("d");
-    ProcessResult result = test::runProcess(
-        {"/bin/sh", "-c", "cd d && rmdir ../d && exec \"$0\" 1 \"$1\"",
-         BRUNTEL_BINARY, row.argument},
-        dir.path());
+    std::vector<std::string> command = {
+        "/bin/sh", "-c", "cd d && rmdir ../d && exec \"$@\"", "sh"};
+    for (const std::string& arg : toolCommand({"1", row.argument}))
+      command.push_back(arg);
+    ProcessResult result = test::runProcess(command, dir.path());
     EXPECT_EQ(result.status, 10);
     EXPECT_EQ(result.output, row.message);
   }
@@ -714,6 +723,8 @@ TEST(ToolTest, EveryExitPathRunsCleanUnderValgrind) {
 TEST(ToolTest, RunningOutOfMemoryEndsWithStatusFour) {
   if (BRUNTEL_SANITIZED)
     GTEST_SKIP() << "sanitizers cannot run under an address-space limit";
+  if (!test::addressSpaceLimitsHold())
+    GTEST_SKIP() << "address-space limits are not enforced here (emulated)";
   ScratchDir dir;
   std::string source = ";CONTEXT many\r\n";
   for (int i = 0; i < 400000; ++i)
@@ -730,15 +741,19 @@ TEST(ToolTest, RunningOutOfMemoryEndsWithStatusFour) {
 TEST(ToolTest, TooSmallAnAddressSpaceEndsWithStatusFour) {
   if (BRUNTEL_SANITIZED)
     GTEST_SKIP() << "sanitizers cannot run under an address-space limit";
+  if (!test::addressSpaceLimitsHold())
+    GTEST_SKIP() << "address-space limits are not enforced here (emulated)";
   // In 16 KiB steps up to where a one-phrase run succeeds: below some
-  // limit the program cannot even be loaded (the shell's 127); above it
-  // every run ends with "Out of memory." or succeeds, and never aborts or
-  // loses the earlier INDEX.TXT.
+  // limit the program cannot even be loaded (the shell's 127) or, linked
+  // statically, dies in the C library's start-up; above it every run ends
+  // with "Out of memory." or succeeds, and never aborts or loses the
+  // earlier INDEX.TXT. A static 32-bit build succeeds below 2 MiB, so the
+  // steps start well below.
   ScratchDir dir;
   dir.write("a.hlp", ";CONTEXT a\r\n;INDEX apple\r\n");
   int outOfMemory = 0;
   bool started = false;
-  for (long limit = 2L << 20; limit <= 8L << 20; limit += 16 << 10) {
+  for (long limit = 512L << 10; limit <= 8L << 20; limit += 16 << 10) {
     SCOPED_TRACE(limit);
     dir.write("INDEX.TXT", kEarlier);
     ProcessResult result =
@@ -748,7 +763,8 @@ TEST(ToolTest, TooSmallAnAddressSpaceEndsWithStatusFour) {
       break;
     }
     EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
-    if (!started && result.status == 127) continue;
+    if (!started && (result.status == 127 || result.status == 128 + SIGSEGV))
+      continue;
     started = true;
     EXPECT_EQ(result.status, 4);
     EXPECT_EQ(result.output, "Out of memory.\r\n");

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Runs a cross-built bruntel under its emulator and the x86-64 build on the
+# same inputs, one after the other in the same directory, and requires the
+# same exit status, the same messages and the same INDEX.TXT (or the same
+# earlier one kept) byte for byte.
+#   compare.sh EMULATOR CROSS_BRUNTEL REFERENCE_BRUNTEL EXAMPLES WORK_DIR
+set -uo pipefail
+
+emulator=$1
+cross=$(realpath "$2")
+reference=$(realpath -m "$3")
+examples=$(realpath "$4")
+work=$(realpath -m "$5")
+here=$(dirname "$(realpath "$0")")
+if [[ ! -x $reference ]]; then
+  echo "no x86-64 build at $reference (cmake --workflow --preset release makes it)"
+  exit 77
+fi
+
+rm -rf "$work"
+mkdir -p "$work"
+failures=0
+
+# corpus DIR PLANT: eight sources of 6000 phrases (see corpus.awk).
+corpus() {
+  LC_ALL=C awk -v dir="$1" -v sources=8 -v phrases=6000 -v plant="$2" \
+    -f "$here/corpus.awk"
+}
+examples() { cp "$examples"/*.hlp "$1"; }
+earlier() { printf 'earlier index\r\n' >"$1/INDEX.TXT"; }
+nothing() { :; }
+
+# compare NAME STATUS SETUP ARGS...: SETUP fills the run's directory
+# afresh for each build; STATUS is what both must end with.
+compare() {
+  local name=$1 expected=$2 setup=$3
+  shift 3
+  local base=$work/$name run=$work/$name/run
+  mkdir -p "$base"
+  local build
+  for build in cross reference; do
+    rm -rf "$run"
+    mkdir "$run"
+    $setup "$run"
+    if [[ $build == cross ]]; then
+      (cd "$run" && "$emulator" "$cross" "$@" >"$base/$build.out" \
+        2>"$base/$build.err" </dev/null)
+    else
+      (cd "$run" && "$reference" "$@" >"$base/$build.out" \
+        2>"$base/$build.err" </dev/null)
+    fi
+    echo $? >"$base/$build.status"
+    if [[ -e $run/INDEX.TXT ]]; then
+      mv "$run/INDEX.TXT" "$base/$build.index"
+    else
+      echo "no INDEX.TXT" >"$base/$build.index"
+    fi
+  done
+  local problems=()
+  [[ $(<"$base/reference.status") == "$expected" ]] ||
+    problems+=("the x86-64 build ended with $(<"$base/reference.status"), not $expected")
+  local part
+  for part in status out err index; do
+    cmp -s "$base/cross.$part" "$base/reference.$part" ||
+      problems+=("$part differs: $(cmp "$base/cross.$part" "$base/reference.$part" 2>&1)")
+  done
+  if ((${#problems[@]} > 0)); then
+    failures=$((failures + 1))
+    echo "FAIL $name:"
+    printf '  %s\n' "${problems[@]}"
+  else
+    echo "ok   $name"
+  fi
+}
+
+corpusClean() { corpus "$1" none; }
+corpusRepeatInBatch() { corpus "$1" batch && earlier "$1"; }
+corpusRepeatAcrossSources() { corpus "$1" sources && earlier "$1"; }
+missing() { examples "$1" && earlier "$1"; }
+
+compare examples 0 examples 100 '*.HLP'
+compare corpus 0 corpusClean 100 '*.HLP'
+compare repeat-in-one-batch 4 corpusRepeatInBatch 100 '*.HLP'
+compare repeat-across-sources 4 corpusRepeatAcrossSources 100 '*.HLP'
+compare missing-source 10 missing 1 intro.hlp missing.hlp
+compare usage 2 nothing
+
+((failures == 0))
