@@ -1,5 +1,6 @@
 #include "builder/scanner.h"
 
+#include <cassert>
 #include <new>
 #include <string_view>
 
@@ -12,6 +13,10 @@ namespace bruntel {
 namespace {
 
 constexpr std::size_t kLineChars = 255;
+// Entries gathered before they go to the index: most sources whole, so that
+// the index sees them at once and cuts them as suits it; the bound keeps the
+// buffer under a megabyte.
+constexpr std::size_t kBatchEntries = std::size_t{1} << 14;
 
 std::size_t skipSpace(std::string_view line, std::size_t at) {
   while (at < line.size() && isSpace(line[at])) ++at;
@@ -32,12 +37,16 @@ std::string_view beforeNul(std::string_view text) {
 
 }  // namespace
 
-Scanner::Scanner() { pending.reserve(kBatchEntries); }
+Scanner::Scanner() : Scanner(kBatchEntries) {}
+
+Scanner::Scanner(std::size_t batchEntries) : batchEntries(batchEntries) {
+  assert(batchEntries > 0);
+  pending.reserve(batchEntries);
+}
 
 bool Scanner::insertPending(IndexTree& index, ScanOutcome& outcome) {
-  std::size_t added = index.insertEntries(pending.data(), pending.size());
-  if (added < pending.size()) {
-    outcome = {ScanResult::refused, pending[added].text.get()};
+  if (const IndexEntry* refused = index.insertEntries(pending)) {
+    outcome = {ScanResult::refused, refused->text.get()};
     return false;
   }
   pending.clear();
@@ -73,7 +82,7 @@ ScanOutcome Scanner::scanSource(TextReader& source, IndexTree& index) {
         if (!insertPending(index, outcome)) return outcome;
         throw std::bad_alloc();
       }
-      if (pending.size() == kBatchEntries && !insertPending(index, outcome))
+      if (pending.size() == batchEntries && !insertPending(index, outcome))
         return outcome;
     }
   }
