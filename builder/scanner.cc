@@ -13,10 +13,10 @@ namespace bruntel {
 namespace {
 
 constexpr std::size_t kLineChars = 255;
-// Entries gathered before they go to the index: most sources whole, so that
-// the index sees them at once and cuts them as suits it; the bound keeps the
-// buffer under a megabyte.
-constexpr std::size_t kBatchEntries = std::size_t{1} << 14;
+// Entries gathered before they go to the index, which takes a batch of any
+// length and cuts it as suits it: a typical source whole, in a buffer of
+// about 200 KiB.
+constexpr std::size_t kBatchEntries = 4096;
 
 std::size_t skipSpace(std::string_view line, std::size_t at) {
   while (at < line.size() && isSpace(line[at])) ++at;

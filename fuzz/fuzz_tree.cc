@@ -1,5 +1,7 @@
 // The tree against a std::set: the same answers to every insertion, one by
-// one or in batches, the same order, and every structural rule.
+// one or in batches, the same order, and every structural rule. The batch
+// limits are small and chosen by the input, so that small trees take
+// batches sorted, in pieces and groups of every size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "index/batch_insertion.h"
 #include "index/index_tree.h"
 #include "testing/tree_check.h"
 
@@ -26,14 +29,17 @@ void check(const IndexTree& tree, const std::set<std::string>& model) {
 
 // A batch must add what one-by-one insertion would add before the first
 // refusal, and refuse the same entry.
-void insertBatch(IndexTree& tree, std::set<std::string>& model,
-                 const std::vector<std::string>& phrases) {
+void insertAndCompare(IndexTree& tree, std::set<std::string>& model,
+                      const std::vector<std::string>& phrases,
+                      const BatchLimits& limits) {
   std::vector<IndexEntry> batch;
   for (const std::string& p : phrases) batch.emplace_back(p, "ctx");
   std::size_t expected = 0;
   while (expected < phrases.size() && model.insert(phrases[expected]).second)
     ++expected;
-  if (tree.insertEntries(batch.data(), batch.size()) != expected) std::abort();
+  const IndexEntry* refused = insertBatch(tree, batch, limits);
+  if (refused != (expected < batch.size() ? &batch[expected] : nullptr))
+    std::abort();
   for (const std::string& p : phrases) {
     if (tree.findEntry(IndexEntry(p, "")).present != (model.count(p) == 1))
       std::abort();
@@ -48,15 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string_view input(reinterpret_cast<const char*>(data), size);
   IndexTree tree;
   std::set<std::string> model;
-  // An input that starts with '#' starts from a tree tall enough for
-  // batches to go in sorted: phrases in ascending order leave half-full
-  // nodes.
-  if (!input.empty() && input[0] == '#') {
-    for (int i = 0; i < 4000; ++i) {
-      std::string digits = std::to_string(10000 + i);
-      if (!tree.insertEntry(IndexEntry(digits, "ctx"))) std::abort();
-      model.insert(digits);
-    }
+  // The first byte sets the limits: pieces of 1 to 8 keys, groups of 1 to
+  // 4, and the sorted path from height 0 (an empty tree) to 3.
+  BatchLimits limits;
+  if (!input.empty()) {
+    auto byte = static_cast<unsigned char>(input[0]);
+    limits = {.sortedBatch = 1u + (byte & 7u),
+              .minSortedHeight = (byte >> 3) & 3,
+              .searchGroup = 1u + (byte >> 5 & 3u)};
     input.remove_prefix(1);
   }
   // Each line is a phrase; consecutive lines with a leading '+' go in as one
@@ -71,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       batch.push_back(phrase.substr(1));
       continue;
     }
-    insertBatch(tree, model, batch);
+    insertAndCompare(tree, model, batch, limits);
     batch.clear();
     IndexEntry key(phrase, "ctx");
     bool added = tree.insertEntry(key);
@@ -79,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (tree.findEntry(key).present != true) std::abort();
     check(tree, model);
   }
-  insertBatch(tree, model, batch);
+  insertAndCompare(tree, model, batch, limits);
   if (!test::checkTree(tree).empty()) std::abort();
   auto expected = model.begin();
   bool same = true;
