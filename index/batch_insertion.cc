@@ -78,6 +78,7 @@ class BatchInsertion {
   BatchInsertion& operator=(const BatchInsertion&) = delete;
 
   const IndexEntry* insert(std::span<IndexEntry> entries) {
+    if (entries.empty()) return nullptr;
     std::size_t added = lowTree() ? insertInReadingOrder(entries)
                                   : insertInSortedPieces(entries);
     return added < entries.size() ? &entries[added] : nullptr;
