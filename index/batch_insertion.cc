@@ -95,8 +95,12 @@ class BatchInsertion {
                           std::size_t firstRefused);
   bool stepGroup(std::span<const IndexEntry> piece, std::span<SortKey> group,
                  std::size_t& firstRefused);
+  static IndexNode* stepKey(IndexNode& node, SortKey& key,
+                            const IndexEntry& entry, std::size_t& firstRefused);
   void insertInPhraseOrder(std::span<IndexEntry> piece,
                            std::size_t firstRefused);
+  IndexTree::FindResult placeOf(const SortKey& key, const IndexEntry& entry,
+                                const IndexNode* changed) const;
 
   IndexTree& tree;
   const BatchLimits limits;
@@ -211,49 +215,64 @@ bool BatchInsertion::stepGroup(std::span<const IndexEntry> piece,
   }
   bool descending = false;
   for (std::size_t i = 0; i < group.size(); ++i) {
-    IndexNode*& node = searches[i];
-    if (node == nullptr) continue;
-    SortKey& key = group[i];
-    NodeSearch search = searchNode(*node, piece[key.reading]);
-    if (search.present) {
-      firstRefused = std::min<std::size_t>(firstRefused, key.reading);
-      node = nullptr;
-      continue;
-    }
-    key.hint = node;
-    key.position = static_cast<std::int16_t>(search.position);
-    node = node->children[search.position].get();
-    if (node != nullptr) {
-      prefetchNode(node);
+    if (searches[i] == nullptr) continue;
+    searches[i] =
+        stepKey(*searches[i], group[i], piece[group[i].reading], firstRefused);
+    if (searches[i] != nullptr) {
+      prefetchNode(searches[i]);
       descending = true;
     }
   }
   return descending;
 }
 
+// Searches `node` for the key and returns the child to go on in. Null when
+// the search ends: at a leaf, which with the key's slot becomes its hint,
+// or at an equal entry, which refuses the key.
+IndexNode* BatchInsertion::stepKey(IndexNode& node, SortKey& key,
+                                   const IndexEntry& entry,
+                                   std::size_t& firstRefused) {
+  NodeSearch search = searchNode(node, entry);
+  if (search.present) {
+    firstRefused = std::min<std::size_t>(firstRefused, key.reading);
+    return nullptr;
+  }
+  key.hint = &node;
+  key.position = static_cast<std::int16_t>(search.position);
+  return node.children[search.position].get();
+}
+
 // A leaf changes only when a key is inserted into it, and the keys whose
 // searches ended in one leaf come one after another. So where a key's
 // search ended still holds unless the key inserted just before it had the
-// same leaf; then the search starts again from that leaf.
+// same leaf.
 void BatchInsertion::insertInPhraseOrder(std::span<IndexEntry> piece,
                                          std::size_t firstRefused) {
   constexpr std::size_t kAhead = 8;  // the leaves asked for ahead of need
-  IndexNode* changed = nullptr;
+  const IndexNode* changed = nullptr;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (i + kAhead < keys.size() && keys[i + kAhead].hint)
       prefetchNode(keys[i + kAhead].hint);
     const SortKey& key = keys[i];
     if (key.reading >= firstRefused) continue;
     IndexEntry& entry = piece[key.reading];
-    IndexTree::FindResult where{false, key.hint, key.position};
-    if (key.hint == nullptr || key.hint == changed) {
-      IndexNode* start = key.hint ? key.hint : tree.root.get();
-      if (start) where = findEntryFrom(*start, entry);
-    }
+    IndexTree::FindResult where = placeOf(key, entry, changed);
     assert(!where.present);
     changed = key.hint;
     tree.insertOwned(entry, where);
   }
+}
+
+// Where the key goes in, `changed` being the leaf that took the key before
+// it: where its search ended, or else a search again from there.
+IndexTree::FindResult BatchInsertion::placeOf(const SortKey& key,
+                                              const IndexEntry& entry,
+                                              const IndexNode* changed) const {
+  if (key.hint != nullptr && key.hint != changed)
+    return {.present = false, .node = key.hint, .position = key.position};
+  IndexNode* start = key.hint != nullptr ? key.hint : tree.root.get();
+  if (start == nullptr) return {};
+  return findEntryFrom(*start, entry);
 }
 
 const IndexEntry* insertBatch(IndexTree& tree, std::span<IndexEntry> entries,
