@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "index/node_search.h"
 #include "index/prefetch.h"
@@ -93,8 +93,6 @@ class BatchInsertion {
   std::size_t firstRepeatInPiece() const;
   std::size_t searchGroup(std::span<const IndexEntry> piece, std::size_t first,
                           std::size_t firstRefused);
-  bool stepGroup(std::span<const IndexEntry> piece, std::span<SortKey> group,
-                 std::size_t& firstRefused);
   static IndexNode* stepKey(IndexNode& node, SortKey& key,
                             const IndexEntry& entry, std::size_t& firstRefused);
   void insertInPhraseOrder(std::span<IndexEntry> piece,
@@ -104,8 +102,9 @@ class BatchInsertion {
 
   IndexTree& tree;
   const BatchLimits limits;
-  std::vector<SortKey> keys;         // the piece's, in order of phrase
-  std::vector<IndexNode*> searches;  // a group's: the node each search is at
+  std::unique_ptr<SortKey[]> keyBuffer;    // room for a piece's keys
+  std::span<SortKey> keys;                 // the piece's, in order of phrase
+  std::unique_ptr<IndexNode*[]> searches;  // a group's: where each search is
 };
 
 bool BatchInsertion::lowTree() const {
@@ -132,8 +131,10 @@ std::size_t BatchInsertion::insertInSortedPieces(
     std::span<IndexEntry> entries) {
   // Taken before the tree changes, so that running out of memory here
   // leaves it as it was.
-  keys.reserve(std::min(entries.size(), limits.sortedBatch));
-  searches.resize(std::min(limits.searchGroup, limits.sortedBatch));
+  keyBuffer = std::make_unique_for_overwrite<SortKey[]>(
+      std::min(entries.size(), limits.sortedBatch));
+  searches = std::make_unique_for_overwrite<IndexNode*[]>(
+      std::min(limits.searchGroup, limits.sortedBatch));
   std::size_t added = 0;
   while (added < entries.size()) {
     std::span<IndexEntry> piece = entries.subspan(
@@ -159,14 +160,14 @@ std::size_t BatchInsertion::insertSorted(std::span<IndexEntry> piece) {
 
 // Of equal phrases the one read first comes first.
 void BatchInsertion::sortByPhrase(std::span<const IndexEntry> piece) {
-  keys.clear();
+  keys = {keyBuffer.get(), piece.size()};
   for (std::size_t i = 0; i < piece.size(); ++i) {
     const char* text = piece[i].text.get();
-    keys.push_back({.head = leadingBytes(text),
-                    .text = text,
-                    .hint = nullptr,
-                    .reading = static_cast<std::uint32_t>(i),
-                    .position = 0});
+    keys[i] = {.head = leadingBytes(text),
+               .text = text,
+               .hint = nullptr,
+               .reading = static_cast<std::uint32_t>(i),
+               .position = 0};
   }
   std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
     int order = compareKeys(a, b);
@@ -186,44 +187,38 @@ std::size_t BatchInsertion::firstRepeatInPiece() const {
 }
 
 // Searches the tree for the group of keys from `first` on, a level at a
-// time for all of them, so that their cache misses overlap, and records
-// where each ended. Returns `firstRefused`, or the first key in reading
+// time for all of them, so that their cache misses overlap: each pass asks
+// for the phrases of all their nodes before any is needed. Records where
+// each search ended. Returns `firstRefused`, or the first key in reading
 // order that the tree holds when that comes before it.
 std::size_t BatchInsertion::searchGroup(std::span<const IndexEntry> piece,
                                         std::size_t first,
                                         std::size_t firstRefused) {
-  std::span<SortKey> group(keys.data() + first,
-                           std::min(limits.searchGroup, keys.size() - first));
+  std::span<SortKey> group =
+      keys.subspan(first, std::min(limits.searchGroup, keys.size() - first));
+  IndexNode** nodes = searches.get();
   // The keys are in order, so they all lie under the node where the paths
   // of the first and the last part.
   IndexNode* start = commonStart(*tree.root, piece[group.front().reading],
                                  piece[group.back().reading]);
   for (std::size_t i = 0; i < group.size(); ++i)
-    searches[i] = group[i].reading < firstRefused ? start : nullptr;
-  while (stepGroup(piece, group, firstRefused)) {
-  }
-  return firstRefused;
-}
-
-// Takes every search of the group that goes on one level down, having
-// asked for the phrases of all their nodes first. False when none goes on.
-bool BatchInsertion::stepGroup(std::span<const IndexEntry> piece,
-                               std::span<SortKey> group,
-                               std::size_t& firstRefused) {
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    if (searches[i] != nullptr) prefetchPhrases(*searches[i]);
-  }
-  bool descending = false;
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    if (searches[i] == nullptr) continue;
-    searches[i] =
-        stepKey(*searches[i], group[i], piece[group[i].reading], firstRefused);
-    if (searches[i] != nullptr) {
-      prefetchNode(searches[i]);
-      descending = true;
+    nodes[i] = group[i].reading < firstRefused ? start : nullptr;
+  for (bool descending = true; descending;) {
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (nodes[i] != nullptr) prefetchPhrases(*nodes[i]);
+    }
+    descending = false;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (nodes[i] == nullptr) continue;
+      nodes[i] =
+          stepKey(*nodes[i], group[i], piece[group[i].reading], firstRefused);
+      if (nodes[i] != nullptr) {
+        prefetchNode(nodes[i]);
+        descending = true;
+      }
     }
   }
-  return descending;
+  return firstRefused;
 }
 
 // Searches `node` for the key and returns the child to go on in. Null when
