@@ -169,10 +169,11 @@ void BatchInsertion::sortByPhrase(std::span<const IndexEntry> piece) {
                .reading = static_cast<std::uint32_t>(i),
                .position = 0};
   }
-  std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-    int order = compareKeys(a, b);
-    return order < 0 || (order == 0 && a.reading < b.reading);
-  });
+  std::sort(keys.data(), keys.data() + keys.size(),
+            [](const SortKey& a, const SortKey& b) {
+              int order = compareKeys(a, b);
+              return order < 0 || (order == 0 && a.reading < b.reading);
+            });
 }
 
 // Of equal phrases the first read is kept and the later ones refused: the
