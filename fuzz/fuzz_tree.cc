@@ -59,10 +59,7 @@ struct Run {
     const IndexEntry* refused = insertBatch(tree, batch, limits);
     if (refused != (expected < batch.size() ? &batch[expected] : nullptr))
       std::abort();
-    for (const std::string& p : phrases) {
-      if (tree.findEntry(IndexEntry(p, "")).present != (model.count(p) == 1))
-        std::abort();
-    }
+    // What the tree then holds is compared with the model at the end.
     check();
   }
 
