@@ -63,8 +63,8 @@ void BM_InsertShuffledInBatches(benchmark::State& state) {
       std::size_t n = std::min(kBatch, phrases.size() - i);
       for (std::size_t j = 0; j < n; ++j)
         batch.emplace_back(phrases[i + j], "context_name");
-      std::size_t added = tree.insertEntries(batch.data(), n);
-      benchmark::DoNotOptimize(added);
+      const IndexEntry* refused = tree.insertEntries(batch);
+      benchmark::DoNotOptimize(refused);
     }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

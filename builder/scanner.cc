@@ -1,5 +1,6 @@
 #include "builder/scanner.h"
 
+#include <cassert>
 #include <string_view>
 
 #include "dos/ascii.h"
@@ -12,6 +13,10 @@ namespace bruntel {
 namespace {
 
 constexpr std::size_t kLineChars = 255;
+// Entries gathered before they go to the index, which takes a batch of any
+// length and cuts it as suits it: a typical source whole, in a buffer of
+// about 200 KiB.
+constexpr std::size_t kBatchEntries = 4096;
 
 std::size_t skipSpace(std::string_view line, std::size_t at) {
   while (at < line.size() && isSpace(line[at])) ++at;
@@ -29,12 +34,16 @@ std::string_view readLine(TextReader& source) {
 
 }  // namespace
 
-Scanner::Scanner() { pending.reserve(kBatchEntries); }
+Scanner::Scanner() : Scanner(kBatchEntries) {}
+
+Scanner::Scanner(std::size_t batchEntries) : batchEntries(batchEntries) {
+  assert(batchEntries > 0);
+  pending.reserve(batchEntries);
+}
 
 bool Scanner::insertPending(IndexTree& index, ScanOutcome& outcome) {
-  std::size_t added = index.insertEntries(pending.data(), pending.size());
-  if (added < pending.size()) {
-    outcome = {ScanResult::refused, pending[added].text.get()};
+  if (const IndexEntry* refused = index.insertEntries(pending)) {
+    outcome = {ScanResult::refused, refused->text.get()};
     return false;
   }
   pending.clear();
@@ -70,7 +79,7 @@ ScanOutcome Scanner::scanSource(TextReader& source, IndexTree& index) {
         if (!insertPending(index, outcome)) return outcome;
         throwOutOfMemory();
       }
-      if (pending.size() == kBatchEntries && !insertPending(index, outcome))
+      if (pending.size() == batchEntries && !insertPending(index, outcome))
         return outcome;
     }
   }

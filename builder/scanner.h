@@ -19,17 +19,15 @@ struct ScanOutcome {
 };
 
 // Reads help sources into an index. One scanner serves a whole run: it
-// gathers the entries of a source, up to kBatchEntries at a time, and hands
-// them to the index together, which takes them faster than one by one. Its
-// buffer is reserved once, so that its memory is not sought anew for every
-// source.
+// gathers the entries of a source and hands them to the index a batch at a
+// time. Its buffer is reserved once, so that its memory is not sought anew
+// for every source.
 class Scanner {
  public:
-  // The most entries handed to the index at once.
-  static constexpr std::size_t kBatchEntries = 2048;
-
   // Throws std::bad_alloc when the buffer cannot be reserved.
   Scanner();
+  // Hands over at most `batchEntries` entries at a time (at least one).
+  explicit Scanner(std::size_t batchEntries);
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;
 
@@ -46,6 +44,7 @@ class Scanner {
   // False, with the refused phrase in `outcome`, when one was refused.
   bool insertPending(IndexTree& index, ScanOutcome& outcome);
 
+  std::size_t batchEntries;
   std::vector<IndexEntry> pending;  // in reading order
 };
 

@@ -173,22 +173,23 @@ TEST(ScannerTest, CaseVariantsAcrossSourcesAreKeptAndRepeatsRefused) {
 }
 
 TEST(ScannerTest, RepeatsInLongSourcesKeepExactlyThePhrasesReadBefore) {
-  // A tree tall enough for batches to go in sorted, then sources of several
-  // batches with repeats planted around the batch edges.
+  // A scanner that hands over a few entries at a time, and sources of
+  // several batches with repeats planted around the batch edges.
+  constexpr std::size_t kBatch = 8;
+  Scanner scanner(kBatch);
   IndexTree tree;
-  Scanner scanner;
   auto numbered = [](const char* prefix, std::size_t i) {
     // Reversed digits, so that reading order is not phrase order.
     std::string digits = std::to_string(100000 + i);
     return prefix + std::string(digits.rbegin(), digits.rend());
   };
   std::string first = ";CONTEXT first\n";
-  for (std::size_t i = 0; i < 40000; ++i)
+  for (std::size_t i = 0; i < 500; ++i)
     first += ";INDEX " + numbered("t", i) + "\n";
   ASSERT_EQ(scan(scanner, first, tree).result, ScanResult::done);
   const Entries before = entriesOf(tree);
+  ASSERT_EQ(before.size(), 500u);
 
-  constexpr std::size_t kBatch = Scanner::kBatchEntries;
   struct Row {
     const char* name;
     std::size_t at;

@@ -34,12 +34,10 @@ void writeTopic(TextWriter& out, const IndexTree& index,
   });
   out.endLine();
 
-  index.forEachEntry(
-      [&](const IndexEntry& entry) {
-        out.write(";LINK ");
-        out.writeLine(entry.context);
-      },
-      IndexTree::Reads::contextsOnly);
+  index.forEachContext([&](const char* context) {
+    out.write(";LINK ");
+    out.writeLine(context);
+  });
   out.endLine();
   out.writeLine(";ENDCONTEXT");
 }

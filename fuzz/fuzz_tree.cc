@@ -1,5 +1,7 @@
 // The tree against a std::set: the same answers to every insertion, one by
-// one or in batches, the same order, and every structural rule.
+// one or in batches, the same order, and every structural rule. The batch
+// limits are small and chosen by the input, so that small trees take
+// batches sorted, in pieces and groups of every size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "index/batch_insertion.h"
 #include "index/index_tree.h"
 #include "testing/tree_check.h"
 
@@ -15,54 +18,82 @@ namespace {
 
 using namespace bruntel;
 
-void check(const IndexTree& tree, const std::set<std::string>& model) {
-  // A full walk after every step while the tree is small, then now and
-  // then, keeps long inputs from turning quadratic.
-  if ((model.size() < 64 || model.size() % 64 == 0) &&
-      !test::checkTree(tree).empty()) {
-    std::abort();
-  }
-}
+// With limits this small a tree of a few dozen entries, three or four
+// levels high, takes every path; reading no more lines than that keeps each
+// input quick, so that thousands run each second.
+constexpr int kMaxLines = 64;
 
-// A batch must add what one-by-one insertion would add before the first
-// refusal, and refuse the same entry.
-void insertBatch(IndexTree& tree, std::set<std::string>& model,
-                 const std::vector<std::string>& phrases) {
-  std::vector<IndexEntry> batch;
-  for (const std::string& p : phrases) batch.emplace_back(p, "ctx");
-  std::size_t expected = 0;
-  while (expected < phrases.size() && model.insert(phrases[expected]).second)
-    ++expected;
-  if (tree.insertEntries(batch.data(), batch.size()) != expected) std::abort();
-  for (const std::string& p : phrases) {
-    if (tree.findEntry(IndexEntry(p, "")).present != (model.count(p) == 1))
-      std::abort();
+struct Run {
+  IndexTree tree;
+  std::set<std::string> model;
+  BatchLimits limits;
+  std::size_t checkedAt = 0;
+
+  // A full walk each time the tree has grown to a power of two entries
+  // keeps the walks' cost near that of the insertions, and still walks the
+  // small shapes.
+  void check() {
+    std::size_t size = model.size();
+    if (size <= checkedAt || (size & (size - 1)) != 0) return;
+    checkedAt = size;
+    if (!test::checkTree(tree).empty()) std::abort();
   }
-  check(tree, model);
-}
+
+  void insertOne(const std::string& phrase) {
+    IndexEntry key(phrase, "ctx");
+    bool added = tree.insertEntry(key);
+    if (added != model.insert(phrase).second) std::abort();
+    if (!tree.findEntry(key).present) std::abort();
+    check();
+  }
+
+  // A batch must add what one-by-one insertion would add before the first
+  // refusal, and refuse the same entry.
+  void insertBatchOf(const std::vector<std::string>& phrases) {
+    if (phrases.empty()) return;
+    std::vector<IndexEntry> batch;
+    for (const std::string& p : phrases) batch.emplace_back(p, "ctx");
+    std::size_t expected = 0;
+    while (expected < phrases.size() && model.insert(phrases[expected]).second)
+      ++expected;
+    const IndexEntry* refused = insertBatch(tree, batch, limits);
+    if (refused != (expected < batch.size() ? &batch[expected] : nullptr))
+      std::abort();
+    // What the tree then holds is compared with the model at the end.
+    check();
+  }
+
+  void checkWhole() const {
+    if (!test::checkTree(tree).empty()) std::abort();
+    auto expected = model.begin();
+    bool same = true;
+    tree.forEachEntry([&](const IndexEntry& entry) {
+      same = same && expected != model.end() && *expected == entry.text.get();
+      ++expected;
+    });
+    if (!same || expected != model.end()) std::abort();
+  }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  IndexTree tree;
-  std::set<std::string> model;
-  // An input that starts with '#' starts from a tree tall enough for
-  // batches to go in sorted: phrases in ascending order leave half-full
-  // nodes.
-  if (!input.empty() && input[0] == '#') {
-    for (int i = 0; i < 4000; ++i) {
-      std::string digits = std::to_string(10000 + i);
-      if (!tree.insertEntry(IndexEntry(digits, "ctx"))) std::abort();
-      model.insert(digits);
-    }
+  Run run;
+  // The first byte sets the limits: pieces of 1 to 8 keys, groups of 1 to
+  // 4, and the sorted path from height 0 (an empty tree) to 3.
+  if (!input.empty()) {
+    auto byte = static_cast<unsigned char>(input[0]);
+    run.limits = {.sortedBatch = 1u + (byte & 7u),
+                  .minSortedHeight = (byte >> 3) & 3,
+                  .searchGroup = 1u + (byte >> 5 & 3u)};
     input.remove_prefix(1);
   }
   // Each line is a phrase; consecutive lines with a leading '+' go in as one
   // batch, the others one by one.
   std::vector<std::string> batch;
-  while (!input.empty()) {
+  for (int lines = 0; lines < kMaxLines && !input.empty(); ++lines) {
     std::size_t end = input.find('\n');
     std::string_view line = input.substr(0, end);
     input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
@@ -71,22 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       batch.push_back(phrase.substr(1));
       continue;
     }
-    insertBatch(tree, model, batch);
+    run.insertBatchOf(batch);
     batch.clear();
-    IndexEntry key(phrase, "ctx");
-    bool added = tree.insertEntry(key);
-    if (added != model.insert(phrase).second) std::abort();
-    if (tree.findEntry(key).present != true) std::abort();
-    check(tree, model);
+    run.insertOne(phrase);
   }
-  insertBatch(tree, model, batch);
-  if (!test::checkTree(tree).empty()) std::abort();
-  auto expected = model.begin();
-  bool same = true;
-  tree.forEachEntry([&](const IndexEntry& entry) {
-    same = same && expected != model.end() && *expected == entry.text.get();
-    ++expected;
-  });
-  if (!same || expected != model.end()) std::abort();
+  run.insertBatchOf(batch);
+  run.checkWhole();
   return 0;
 }

@@ -1,14 +1,14 @@
 #include "index/index_tree.h"
 
-#include <algorithm>
-#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include "index/batch_insertion.h"
 #include "index/node_search.h"
 #include "index/out_of_memory.h"
+#include "index/prefetch.h"
 
 namespace bruntel {
 namespace {
@@ -49,49 +49,6 @@ class SpareNodes {
   int allocated = 0;
   int taken = 0;
 };
-
-// Keys inserted by one sort; a larger batch is taken in pieces.
-constexpr std::size_t kSortedBatch = 2048;
-// Below this height insertEntries takes its entries in reading order.
-constexpr int kMinHeight = 6;
-// Keys whose searches run side by side.
-constexpr std::size_t kSearchGroup = 32;
-
-// The first eight bytes of a phrase, zeros past its end, as one number
-// that orders as the phrases do as far as those bytes go.
-std::uint64_t leadingBytes(const char* text) {
-  std::uint64_t head = 0;
-  bool ended = text == nullptr;
-  for (int i = 0; i < 8; ++i) {
-    unsigned char byte = ended ? 0 : static_cast<unsigned char>(text[i]);
-    ended = ended || byte == 0;
-    head = head << 8 | byte;
-  }
-  return head;
-}
-
-void prefetchNode(const IndexNode* node) {
-  const char* bytes = reinterpret_cast<const char*>(node);
-  for (std::size_t offset = 0; offset < sizeof(IndexNode); offset += 64) {
-    __builtin_prefetch(bytes + offset);
-  }
-}
-
-// The deepest node above both keys' places, which is above the place of
-// every key between them.
-IndexNode* commonStart(IndexNode& root, const IndexEntry& first,
-                       const IndexEntry& last) {
-  IndexNode* node = &root;
-  for (;;) {
-    NodeSearch a = searchNode(*node, first);
-    if (a.present) return node;
-    NodeSearch b = searchNode(*node, last);
-    if (b.present || b.position != a.position) return node;
-    IndexNode* child = node->children[a.position].get();
-    if (child == nullptr) return node;
-    node = child;
-  }
-}
 
 void adopt(IndexNode& node, std::unique_ptr<IndexNode>& child,
            std::unique_ptr<IndexNode> link) {
@@ -154,10 +111,12 @@ int childSlot(const IndexNode& parent, const IndexNode& child) {
   return slot;
 }
 
-void walk(const IndexNode& node, IndexTree::Visitor visitor, void* data,
-          bool phrases) {
+// Calls `visit(entry)` for every entry under `node` in order. A visitor
+// that reads no phrase has none fetched ahead.
+template <bool kReadsPhrases, typename Visit>
+void walk(const IndexNode& node, const Visit& visit) {
   if (node.isLeaf()) {
-    for (int i = 0; i < node.count; ++i) visitor(node.entries[i], data);
+    for (int i = 0; i < node.count; ++i) visit(node.entries[i]);
     return;
   }
   // The children lie wherever they were made: each is asked for two turns
@@ -166,12 +125,12 @@ void walk(const IndexNode& node, IndexTree::Visitor visitor, void* data,
   const int last = node.count;
   prefetchNode(node.children[0].get());
   prefetchNode(node.children[1].get());
-  if (phrases) prefetchPhrases(*node.children[0]);
+  if (kReadsPhrases) prefetchPhrases(*node.children[0]);
   for (int i = 0; i <= last; ++i) {
     if (i + 2 <= last) prefetchNode(node.children[i + 2].get());
-    if (phrases && i + 1 <= last) prefetchPhrases(*node.children[i + 1]);
-    walk(*node.children[i], visitor, data, phrases);
-    if (i < last) visitor(node.entries[i], data);
+    if (kReadsPhrases && i + 1 <= last) prefetchPhrases(*node.children[i + 1]);
+    walk<kReadsPhrases>(*node.children[i], visit);
+    if (i < last) visit(node.entries[i]);
   }
 }
 
@@ -193,131 +152,8 @@ bool IndexTree::insertEntry(const IndexEntry& key) {
   return true;
 }
 
-std::size_t IndexTree::insertEntries(IndexEntry* entries, std::size_t count) {
-  // A tree this low stays in the caches, where sorting costs more than the
-  // misses it would save.
-  int height = 0;
-  for (const IndexNode* n = root.get(); n != nullptr && height < kMinHeight;
-       n = n->children[0].get()) {
-    ++height;
-  }
-  if (height < kMinHeight) return insertInOrder(entries, count);
-  std::size_t added = 0;
-  while (added < count) {
-    std::size_t size = std::min(count - added, kSortedBatch);
-    std::size_t taken = insertSorted(entries + added, size);
-    added += taken;
-    if (taken < size) break;
-  }
-  return added;
-}
-
-std::size_t IndexTree::insertInOrder(IndexEntry* entries, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    FindResult where = findEntry(entries[i]);
-    if (where.present) return i;
-    insertOwned(entries[i], where);
-  }
-  return count;
-}
-
-std::size_t IndexTree::insertSorted(IndexEntry* entries, std::size_t count) {
-  // Entries go in in order of phrase, each search starting where its
-  // search ended in the tree as it was: consecutive phrases share most of
-  // their path, which is then already in the cache. Which entry is refused
-  // first in reading order is settled before anything is added, so that
-  // exactly the entries read before it are added.
-  struct Pending {
-    std::uint64_t head;  // leadingBytes of the phrase
-    const char* text;
-    IndexNode* hint;  // the leaf where the key's search ended, or null
-    std::uint32_t reading;
-    std::int16_t position;  // the key's slot in `hint`
-  };
-  Pending pending[kSortedBatch];
-  for (std::size_t i = 0; i < count; ++i) {
-    const char* text = entries[i].text.get();
-    pending[i] = {leadingBytes(text), text, nullptr,
-                  static_cast<std::uint32_t>(i), 0};
-  }
-  auto compare = [](const Pending& a, const Pending& b) {
-    if (a.head != b.head) return a.head < b.head ? -1 : 1;
-    // Eight equal bytes: the whole phrases decide. Starting past the eight
-    // makes GCC 12 on s390x see a read of an empty region there.
-    return comparePhraseTexts(a.text, b.text);
-  };
-  std::sort(pending, pending + count,
-            [&compare](const Pending& a, const Pending& b) {
-              int order = compare(a, b);
-              return order < 0 || (order == 0 && a.reading < b.reading);
-            });
-
-  // Of equal phrases the first read is kept and the later ones refused.
-  std::size_t firstRefused = count;
-  for (std::size_t i = 1; i < count; ++i) {
-    if (compare(pending[i], pending[i - 1]) == 0)
-      firstRefused = std::min<std::size_t>(firstRefused, pending[i].reading);
-  }
-
-  // The searches run a level at a time for a group of keys, so that the
-  // cache misses of a group overlap: each pass asks for the next nodes of
-  // all of them before any is needed.
-  for (std::size_t group = 0; group < count && root; group += kSearchGroup) {
-    std::size_t size = std::min(kSearchGroup, count - group);
-    Pending* keys = pending + group;
-    // The keys are in order, so they all lie under the node where the
-    // paths of the first and the last part.
-    IndexNode* start = commonStart(*root, entries[keys[0].reading],
-                                   entries[keys[size - 1].reading]);
-    IndexNode* nodes[kSearchGroup];
-    for (std::size_t i = 0; i < size; ++i)
-      nodes[i] = keys[i].reading < firstRefused ? start : nullptr;
-    for (bool descending = true; descending;) {
-      descending = false;
-      for (std::size_t i = 0; i < size; ++i) {
-        if (nodes[i] != nullptr) prefetchPhrases(*nodes[i]);
-      }
-      for (std::size_t i = 0; i < size; ++i) {
-        if (nodes[i] == nullptr) continue;
-        NodeSearch search = searchNode(*nodes[i], entries[keys[i].reading]);
-        if (search.present) {
-          firstRefused = std::min<std::size_t>(firstRefused, keys[i].reading);
-          nodes[i] = nullptr;
-          continue;
-        }
-        keys[i].hint = nodes[i];
-        keys[i].position = static_cast<std::int16_t>(search.position);
-        nodes[i] = nodes[i]->children[search.position].get();
-        if (nodes[i] != nullptr) {
-          prefetchNode(nodes[i]);
-          descending = true;
-        }
-      }
-    }
-  }
-
-  // A leaf changes only when a key is inserted into it, and the keys whose
-  // searches ended in one leaf come one after another. So where a key's
-  // search ended still holds unless the key inserted just before it had
-  // the same leaf; then the search starts again from that leaf.
-  constexpr std::size_t kAhead = 8;  // the leaves asked for ahead of need
-  IndexNode* changed = nullptr;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count && pending[i + kAhead].hint)
-      prefetchNode(pending[i + kAhead].hint);
-    const Pending& key = pending[i];
-    if (key.reading >= firstRefused) continue;
-    IndexEntry& entry = entries[key.reading];
-    FindResult where{false, key.hint, key.position};
-    if (key.hint == nullptr || key.hint == changed) {
-      IndexNode* start = key.hint ? key.hint : root.get();
-      if (start) where = findEntryFrom(*start, entry);
-    }
-    assert(!where.present);
-    changed = key.hint;
-    insertOwned(entry, where);
-  }
-  return firstRefused;
+const IndexEntry* IndexTree::insertEntries(std::span<IndexEntry> entries) {
+  return insertBatch(*this, entries, BatchLimits{});
 }
 
 void IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
@@ -354,11 +190,19 @@ void IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
   root = std::move(newRoot);
 }
 
-void IndexTree::forEachEntry(Visitor visitor, void* data, Reads reads) const {
+void IndexTree::forEachEntry(Visitor visitor, void* data) const {
   if (!root) return;
-  const bool phrases = reads == Reads::phrases;
-  if (phrases) prefetchPhrases(*root);
-  walk(*root, visitor, data, phrases);
+  prefetchPhrases(*root);
+  walk<true>(*root, [visitor, data](const IndexEntry& entry) {
+    visitor(entry, data);
+  });
+}
+
+void IndexTree::forEachContext(ContextVisitor visitor, void* data) const {
+  if (!root) return;
+  walk<false>(*root, [visitor, data](const IndexEntry& entry) {
+    visitor(entry.context, data);
+  });
 }
 
 }  // namespace bruntel

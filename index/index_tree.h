@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "index/index_entry.h"
 
@@ -48,37 +48,46 @@ class IndexTree {
   // the same phrase is present.
   [[nodiscard]] bool insertEntry(const IndexEntry& key);
 
-  // Does what insertEntry would do for entries[0], entries[1], ... in turn,
-  // up to the first one refused, and returns how many were added: `count`,
-  // or the index of the first entry whose phrase is already in the tree or
-  // earlier in `entries`. The added entries hand their phrases over and are
-  // left without one; the refused entry and those after it are untouched.
-  // Faster than one by one. When memory runs out midway, the tree holds
-  // some of the entries before the first refused, each whole.
-  [[nodiscard]] std::size_t insertEntries(IndexEntry* entries,
-                                          std::size_t count);
-
-  // What a walk's visitor reads of the entries, so that the walk fetches
-  // that much ahead of need.
-  enum class Reads { phrases, contextsOnly };
+  // Does what insertEntry would do for each entry in turn, up to the first
+  // one refused, and returns that one: an entry whose phrase is already in
+  // the tree or earlier in `entries`; null when every entry was added. The
+  // added entries hand their phrases over and are left without one; the
+  // refused entry and those after it are untouched. When memory runs out
+  // midway, the tree holds some of the entries before the first refused,
+  // each whole.
+  [[nodiscard]] const IndexEntry* insertEntries(std::span<IndexEntry> entries);
 
   // Calls `visitor(entry, data)` for every entry in ascending order of
   // phrase.
-  void forEachEntry(Visitor visitor, void* data,
-                    Reads reads = Reads::phrases) const;
+  void forEachEntry(Visitor visitor, void* data) const;
   // The same with any callable taking `const IndexEntry&`.
   template <typename F>
-  void forEachEntry(F visit, Reads reads = Reads::phrases) const {
+  void forEachEntry(F visit) const {
     forEachEntry(
         [](const IndexEntry& entry, void* f) { (*static_cast<F*>(f))(entry); },
-        &visit, reads);
+        &visit);
+  }
+
+  // Calls `visitor(context, data)` with the name of every entry, NUL-ended,
+  // in ascending order of phrase.
+  using ContextVisitor = void (*)(const char* context, void* data);
+  void forEachContext(ContextVisitor visitor, void* data) const;
+  // The same with any callable taking `const char*`.
+  template <typename F>
+  void forEachContext(F visit) const {
+    forEachContext(
+        [](const char* context, void* f) { (*static_cast<F*>(f))(context); },
+        &visit);
   }
 
   const IndexNode* rootNode() const { return root.get(); }
 
  private:
-  std::size_t insertInOrder(IndexEntry* entries, std::size_t count);
-  std::size_t insertSorted(IndexEntry* entries, std::size_t count);
+  // index/'s own code for batches, which works on the nodes directly.
+  friend class BatchInsertion;
+
+  // Moves `carry` in at `where`, which findEntry gave for it in the tree as
+  // it is.
   void insertOwned(IndexEntry& carry, const FindResult& where);
 
   std::unique_ptr<IndexNode> root;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "index/batch_insertion.h"
 #include "testing/alloc_fail.h"
 #include "testing/tree_check.h"
 
@@ -234,11 +235,18 @@ int heightOf(const IndexTree& tree) {
   return height;
 }
 
-// Inserts `batch` into `tree` with insertEntries and into `twin`, which
-// holds the same entries, one by one; both must end alike.
+// Limits that send batches into a tree of a few hundred entries sorted, in
+// small pieces and groups.
+constexpr BatchLimits kSmallLimits{
+    .sortedBatch = 16, .minSortedHeight = 3, .searchGroup = 5};
+
+// Inserts `batch` into `tree` with `limits`, or with insertEntries when
+// there are none, and into `twin`, which holds the same entries, one by
+// one; both must end alike.
 void expectSameAsOneByOne(IndexTree& tree, IndexTree& twin,
                           const std::vector<std::string>& batch,
-                          std::size_t expectedAdded) {
+                          std::size_t expectedAdded,
+                          const std::optional<BatchLimits>& limits) {
   std::vector<IndexEntry> entries;
   for (std::size_t i = 0; i < batch.size(); ++i)
     entries.emplace_back(batch[i], "b" + std::to_string(i));
@@ -249,7 +257,13 @@ void expectSameAsOneByOne(IndexTree& tree, IndexTree& twin,
     ++oneByOne;
   }
   ASSERT_EQ(oneByOne, expectedAdded);
-  EXPECT_EQ(tree.insertEntries(entries.data(), entries.size()), expectedAdded);
+  const IndexEntry* refused = limits ? insertBatch(tree, entries, *limits)
+                                     : tree.insertEntries(entries);
+  if (expectedAdded < entries.size()) {
+    EXPECT_EQ(refused, &entries[expectedAdded]);
+  } else {
+    EXPECT_EQ(refused, nullptr);
+  }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     SCOPED_TRACE(i);
     if (i < expectedAdded) {
@@ -283,22 +297,28 @@ TEST(IndexTreeTest, InsertEntriesAddsWhatInsertingOneByOneAddsUpToARefusal) {
        1},
       {"first entry refused", {"phrase 00000", "a"}, 0},
   };
-  // A low tree and one tall enough for batches to go in sorted.
-  for (std::size_t filled : {std::size_t{10}, std::size_t{40000}}) {
-    std::vector<std::string> phrases = numbered(static_cast<int>(filled));
+  // A low tree, which takes a batch in reading order, through the tree's
+  // own limits; and one high enough for small limits to sort batches.
+  struct Fill {
+    int phrases;
+    std::optional<BatchLimits> limits;
+  };
+  for (const Fill& fill : {Fill{10, {}}, Fill{400, kSmallLimits}}) {
+    std::vector<std::string> phrases = numbered(fill.phrases);
     std::shuffle(phrases.begin(), phrases.end(), std::mt19937(5));
     for (const Row& row : rows) {
-      SCOPED_TRACE(std::string(row.name) + " / " + std::to_string(filled));
+      SCOPED_TRACE(std::string(row.name) + " / " +
+                   std::to_string(fill.phrases));
       IndexTree tree;
       IndexTree twin;
       for (const std::string& p : phrases) {
         ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "T")));
         ASSERT_TRUE(twin.insertEntry(IndexEntry(p, "T")));
       }
-      if (filled > 10) {
-        ASSERT_GE(heightOf(tree), 6);
+      if (fill.limits) {
+        ASSERT_GE(heightOf(tree), fill.limits->minSortedHeight);
       }
-      expectSameAsOneByOne(tree, twin, row.batch, row.added);
+      expectSameAsOneByOne(tree, twin, row.batch, row.added, fill.limits);
     }
   }
 }
@@ -306,7 +326,8 @@ TEST(IndexTreeTest, InsertEntriesAddsWhatInsertingOneByOneAddsUpToARefusal) {
 TEST(IndexTreeTest, InsertEntriesMatchesOneByOneOnLargeBatches) {
   // Batches longer than one sort takes, with repeats planted at chosen
   // places: a repeat of a phrase in the tree, or of one earlier in the
-  // batch.
+  // batch. Positions are counted in sorted pieces.
+  constexpr std::size_t kPiece = kSmallLimits.sortedBatch;
   struct Plant {
     std::size_t at;
     std::optional<std::size_t>
@@ -319,54 +340,73 @@ TEST(IndexTreeTest, InsertEntriesMatchesOneByOneOnLargeBatches) {
     std::size_t added;
   };
   const Row rows[] = {
-      {"no repeats", 9000, {}, 9000},
-      {"a tree phrase late", 5000, {{.at = 4500, .of = {}}}, 4500},
-      {"an early phrase again far on", 5000, {{.at = 4100, .of = 10}}, 4100},
-      {"repeat across a sort's edge", 2049, {{.at = 2048, .of = 2047}}, 2048},
+      {"no repeats", 4 * kPiece + 5, {}, 4 * kPiece + 5},
+      {"a tree phrase late",
+       3 * kPiece,
+       {{.at = 3 * kPiece - 3, .of = {}}},
+       3 * kPiece - 3},
+      {"an early phrase again far on",
+       3 * kPiece,
+       {{.at = 2 * kPiece + 1, .of = 10}},
+       2 * kPiece + 1},
+      {"repeat across a sort's edge",
+       kPiece + 1,
+       {{.at = kPiece, .of = kPiece - 1}},
+       kPiece},
       {"two repeats, the later-read sorts first",
-       4096,
-       {{.at = 3000, .of = {}}, {.at = 3500, .of = 5}},
-       3000},
+       4 * kPiece,
+       {{.at = 2 * kPiece + 3, .of = {}}, {.at = 3 * kPiece, .of = 5}},
+       2 * kPiece + 3},
       {"one entry", 1, {}, 1},
       {"last of a few", 7, {{.at = 6, .of = 0}}, 6},
   };
-  std::mt19937 random(20261222);
-  auto freshPhrase = [&random] {
-    std::string p;
-    for (int i = 0; i < 10; ++i) p += static_cast<char>('a' + random() % 26);
-    return p;
-  };
-  IndexTree tree;
-  IndexTree twin;
-  std::vector<std::string> inTree;
-  for (int i = 0; i < 40000; ++i) {
-    inTree.push_back(freshPhrase());
-    ASSERT_TRUE(tree.insertEntry(IndexEntry(inTree.back(), "T")));
-    ASSERT_TRUE(twin.insertEntry(IndexEntry(inTree.back(), "T")));
-  }
-  ASSERT_GE(heightOf(tree), 6);
-  const std::string largestInTree =
-      *std::max_element(inTree.begin(), inTree.end());
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    std::vector<std::string> batch;
-    for (std::size_t i = 0; i < row.size; ++i) batch.push_back(freshPhrase());
-    // Position 5 sorts before every other phrase and a tree phrase after
-    // them, so that a repeat of the one sorts before a repeat of the other.
-    if (row.size > 5) batch[5] = std::string("0") + row.name;
-    for (const Plant& plant : row.plants)
-      batch[plant.at] = plant.of ? batch[*plant.of] : largestInTree;
-    expectSameAsOneByOne(tree, twin, batch, row.added);
+  // The small limits, and the least that can be set: every piece and
+  // every group of one entry, and a sorted path from the first entry on.
+  const BatchLimits limitSets[] = {
+      kSmallLimits,
+      {.sortedBatch = 1, .minSortedHeight = 1, .searchGroup = 1},
+      {.sortedBatch = kPiece, .minSortedHeight = 1, .searchGroup = kPiece}};
+  for (const BatchLimits& limits : limitSets) {
+    SCOPED_TRACE(limits.sortedBatch);
+    std::mt19937 random(20261222);
+    auto freshPhrase = [&random] {
+      std::string p;
+      for (int i = 0; i < 10; ++i) p += static_cast<char>('a' + random() % 26);
+      return p;
+    };
+    IndexTree tree;
+    IndexTree twin;
+    std::vector<std::string> inTree;
+    for (int i = 0; i < 2000; ++i) {
+      inTree.push_back(freshPhrase());
+      ASSERT_TRUE(tree.insertEntry(IndexEntry(inTree.back(), "T")));
+      ASSERT_TRUE(twin.insertEntry(IndexEntry(inTree.back(), "T")));
+    }
+    ASSERT_GE(heightOf(tree), limits.minSortedHeight);
+    const std::string largestInTree =
+        *std::max_element(inTree.begin(), inTree.end());
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      std::vector<std::string> batch;
+      for (std::size_t i = 0; i < row.size; ++i) batch.push_back(freshPhrase());
+      // Position 5 sorts before every other phrase and a tree phrase after
+      // them, so that a repeat of the one sorts before a repeat of the
+      // other.
+      if (row.size > 5) batch[5] = std::string("0") + row.name;
+      for (const Plant& plant : row.plants)
+        batch[plant.at] = plant.of ? batch[*plant.of] : largestInTree;
+      expectSameAsOneByOne(tree, twin, batch, row.added, limits);
+    }
   }
 }
 
 TEST(IndexTreeTest, RunningOutOfMemoryInABatchLeavesWholeInsertionsOnly) {
-  // A tall tree of ascending phrases, and a batch that crowds into a few of
-  // its leaves, so that it splits many nodes.
-  const std::vector<std::string> phrases = numbered(4000);
+  // A tree of ascending phrases, and a batch that crowds into a few of its
+  // leaves, so that it splits many nodes.
+  const std::vector<std::string> phrases = numbered(1000);
   std::vector<std::string> batch;
   for (int i = 0; i < 300; ++i)
-    batch.push_back("phrase 01000 " + std::to_string(i * 7919 % 300));
+    batch.push_back("phrase 00500 " + std::to_string(i * 7919 % 300));
   std::set<std::string> allowed(phrases.begin(), phrases.end());
   allowed.insert(batch.begin(), batch.end());
 
@@ -381,15 +421,14 @@ TEST(IndexTreeTest, RunningOutOfMemoryInABatchLeavesWholeInsertionsOnly) {
         tree.emplace();
         for (const std::string& p : phrases)
           ASSERT_TRUE(tree->insertEntry(IndexEntry(p, "T")));
-        ASSERT_GE(heightOf(*tree), 6);
+        ASSERT_GE(heightOf(*tree), kSmallLimits.minSortedHeight);
         entries.clear();
         for (const std::string& p : batch) entries.emplace_back(p, "B");
       },
       [&] {
         threw = false;
         try {
-          EXPECT_EQ(tree->insertEntries(entries.data(), entries.size()),
-                    batch.size());
+          EXPECT_EQ(insertBatch(*tree, entries, kSmallLimits), nullptr);
         } catch (const std::bad_alloc&) {
           threw = true;
         }

@@ -1,5 +1,7 @@
 #include "index/node_search.h"
 
+#include "index/prefetch.h"
+
 namespace bruntel {
 
 NodeSearch searchNode(const IndexNode& node, const IndexEntry& key) {

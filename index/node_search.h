@@ -3,7 +3,8 @@
 #include "index/index_entry.h"
 #include "index/index_tree.h"
 
-// How the tree finds a key, for the tree's own code and its tests.
+// Private to index/: how the tree finds a key, for the tree's own code and
+// its tests.
 
 namespace bruntel {
 
@@ -21,13 +22,5 @@ NodeSearch searchNode(const IndexNode& node, const IndexEntry& key);
 // the child between them, and an entry is held by one node alone; cheap when
 // `start` lies near where the key belongs.
 IndexTree::FindResult findEntryFrom(IndexNode& start, const IndexEntry& key);
-
-// Asks for all the node's phrases at once: they lie wherever they were
-// allocated, and fetched together they cost one miss instead of one per
-// comparison.
-inline void prefetchPhrases(const IndexNode& node) {
-  for (int i = 0; i < node.count; ++i)
-    __builtin_prefetch(node.entries[i].text.get());
-}
 
 }  // namespace bruntel

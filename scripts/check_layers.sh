@@ -44,4 +44,14 @@ for folder in "${!allowed[@]}"; do
     esac
   done
 done
+
+# A header of index/ that says it is private to index/ is included only
+# there and by the tree's fuzzer.
+for header in $(grep -l '^// Private to index/' index/*.h); do
+  for file in $(git ls-files '*.h' '*.cc' | grep -v -e '^index/' -e '^fuzz/fuzz_tree\.cc$'); do
+    if grep -q "^#include \"$header\"" "$file"; then
+      complain "$file includes $header, which is private to index/"
+    fi
+  done
+done
 exit $status

@@ -89,6 +89,7 @@ ProcessResult runProcess(
     setLimit(RLIMIT_FSIZE, limits.fileSize);
     setLimit(RLIMIT_AS, limits.addressSpace);
     setLimit(RLIMIT_NOFILE, limits.openFiles);
+    setLimit(RLIMIT_STACK, limits.stack);
     ::execv(args[0], args.data());
     ::_exit(127);
   }

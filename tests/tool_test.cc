@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "builder/scanner.h"
 #include "testing/lines.h"
 #include "testing/run_process.h"
 #include "testing/scratch_dir.h"
@@ -317,7 +316,6 @@ TEST(ToolTest, TheFirstRepeatInReadingOrderEndsTheRun) {
   };
   // Enough phrases ahead of the repeats for the index to take batches sorted.
   const std::string base = source('b', 40000, {});
-  constexpr std::size_t kBatch = Scanner::kBatchEntries;
   const std::string late = source('s', 3000, {{2990, phrase('b', 17)}});
   auto duplicate = [](const std::string& p) {
     return [p](const ScratchDir&) {
@@ -354,24 +352,15 @@ TEST(ToolTest, TheFirstRepeatInReadingOrderEndsTheRun) {
        {"1", "base.hlp", "s.hlp", "t.hlp"},
        4,
        duplicate(phrase('s', 2999))},
-      {"last of a batch",
+      {"a phrase read thousands of lines before, a later repeat sorting first",
        [&](const ScratchDir& d) {
-         d.write("s.hlp", source('s', 2 * kBatch + 5,
-                                 {{kBatch - 1, phrase('b', 5)},
-                                  {kBatch + 3, phrase('s', 0)}}));
+         d.write("s.hlp",
+                 source('s', 5000,
+                        {{4990, phrase('s', 3)}, {4991, phrase('s', 0)}}));
        },
        {"1", "base.hlp", "s.hlp"},
        4,
-       duplicate(phrase('b', 5))},
-      {"first of the next batch",
-       [&](const ScratchDir& d) {
-         d.write("s.hlp", source('s', 2 * kBatch + 5,
-                                 {{kBatch, phrase('s', kBatch - 1)},
-                                  {kBatch + 1, phrase('s', 0)}}));
-       },
-       {"1", "base.hlp", "s.hlp"},
-       4,
-       duplicate(phrase('s', kBatch - 1))},
+       duplicate(phrase('s', 3))},
       {"before a missing source",
        [&](const ScratchDir& d) { d.write("s.hlp", late); },
        {"1", "base.hlp", "s.hlp", "gone.hlp"},
@@ -406,6 +395,28 @@ TEST(ToolTest, TheFirstRepeatInReadingOrderEndsTheRun) {
     EXPECT_EQ(result.output, row.output(dir));
     EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
   }
+}
+
+TEST(ToolTest, RunsOnASmallStack) {
+  // Enough ascending phrases for the index to take the second source's
+  // batch sorted; that path keeps its buffers off the stack.
+  std::string tall = ";CONTEXT t\r\n";
+  for (int i = 0; i < 4000; ++i)
+    tall += ";INDEX phrase " + std::to_string(100000 + i) + "\r\n";
+  std::string more = ";CONTEXT m\r\n";
+  for (int i = 0; i < 100; ++i)
+    more += ";INDEX more " + std::to_string(i) + "\r\n";
+  ScratchDir dir;
+  dir.write("tall.hlp", tall);
+  dir.write("more.hlp", more);
+  ASSERT_EQ(runTool(dir, {"1", "tall.hlp", "more.hlp"}).status, 0);
+  const std::string expected = dir.read("INDEX.TXT");
+  dir.write("INDEX.TXT", kEarlier);
+  ProcessResult result =
+      runTool(dir, {"1", "tall.hlp", "more.hlp"}, {.stack = 64 << 10});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(dir.read("INDEX.TXT"), expected);
 }
 
 TEST(ToolTest, WorksInAWorkingDirectoryDeeperThanFourThousandCharacters) {

@@ -1,0 +1,279 @@
+#include "index/batch_insertion.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "index/node_search.h"
+#include "index/prefetch.h"
+
+namespace bruntel {
+namespace {
+
+// The first eight bytes of a phrase, zeros past its end, as one number
+// that orders as the phrases do as far as those bytes go. Built byte by
+// byte, so that it means the same on every byte order.
+std::uint64_t leadingBytes(const char* text) {
+  std::uint64_t head = 0;
+  bool ended = text == nullptr;
+  for (int i = 0; i < 8; ++i) {
+    unsigned char byte = ended ? 0 : static_cast<unsigned char>(text[i]);
+    ended = ended || byte == 0;
+    head = head << 8 | byte;
+  }
+  return head;
+}
+
+// One entry of a sorted piece.
+struct SortKey {
+  std::uint64_t head;  // leadingBytes of the phrase
+  const char* text;
+  IndexNode* hint;        // the leaf where the key's search ended, or null
+  std::uint32_t reading;  // the entry's place in the piece
+  std::int16_t position;  // the key's slot in `hint`
+};
+
+// The order of comparePhraseTexts, mostly decided by the leading bytes.
+int compareKeys(const SortKey& a, const SortKey& b) {
+  if (a.head != b.head) return a.head < b.head ? -1 : 1;
+  // Eight equal bytes, none of them the end: the rest decides. Both
+  // phrases are then there; saying so keeps the compiler from reading the
+  // call as one past a missing phrase.
+  if ((a.head & 0xff) != 0 && a.text != nullptr && b.text != nullptr)
+    return std::strcmp(a.text + 8, b.text + 8);
+  return comparePhraseTexts(a.text, b.text);
+}
+
+// The deepest node above both keys' places, which is above the place of
+// every key between them.
+IndexNode* commonStart(IndexNode& root, const IndexEntry& first,
+                       const IndexEntry& last) {
+  IndexNode* node = &root;
+  for (;;) {
+    NodeSearch a = searchNode(*node, first);
+    if (a.present) return node;
+    NodeSearch b = searchNode(*node, last);
+    if (b.present || b.position != a.position) return node;
+    IndexNode* child = node->children[a.position].get();
+    if (child == nullptr) return node;
+    node = child;
+  }
+}
+
+}  // namespace
+
+// One call of insertBatch. Which entry of a sorted piece is refused first
+// in reading order is settled before anything of it is added, so that
+// exactly the entries read before it are added.
+class BatchInsertion {
+ public:
+  BatchInsertion(IndexTree& tree, const BatchLimits& limits)
+      : tree(tree), limits(limits) {
+    assert(limits.sortedBatch > 0 && limits.searchGroup > 0);
+    assert(limits.sortedBatch <= UINT32_MAX);
+  }
+  BatchInsertion(const BatchInsertion&) = delete;
+  BatchInsertion& operator=(const BatchInsertion&) = delete;
+
+  const IndexEntry* insert(std::span<IndexEntry> entries) {
+    if (entries.empty()) return nullptr;
+    std::size_t added = lowTree() ? insertInReadingOrder(entries)
+                                  : insertInSortedPieces(entries);
+    return added < entries.size() ? &entries[added] : nullptr;
+  }
+
+ private:
+  bool lowTree() const;
+  std::size_t insertInReadingOrder(std::span<IndexEntry> entries);
+  std::size_t insertInSortedPieces(std::span<IndexEntry> entries);
+  std::size_t insertSorted(std::span<IndexEntry> piece);
+  void sortByPhrase(std::span<const IndexEntry> piece);
+  std::size_t firstRepeatInPiece() const;
+  std::size_t searchGroup(std::span<const IndexEntry> piece, std::size_t first,
+                          std::size_t firstRefused);
+  static IndexNode* stepKey(IndexNode& node, SortKey& key,
+                            const IndexEntry& entry, std::size_t& firstRefused);
+  void insertInPhraseOrder(std::span<IndexEntry> piece,
+                           std::size_t firstRefused);
+  IndexTree::FindResult placeOf(const SortKey& key, const IndexEntry& entry,
+                                const IndexNode* changed) const;
+
+  IndexTree& tree;
+  const BatchLimits limits;
+  std::unique_ptr<SortKey[]> keyBuffer;    // room for a piece's keys
+  std::span<SortKey> keys;                 // the piece's, in order of phrase
+  std::unique_ptr<IndexNode*[]> searches;  // a group's: where each search is
+};
+
+bool BatchInsertion::lowTree() const {
+  int height = 0;
+  for (const IndexNode* n = tree.root.get();
+       n != nullptr && height < limits.minSortedHeight;
+       n = n->children[0].get()) {
+    ++height;
+  }
+  return height < limits.minSortedHeight;
+}
+
+std::size_t BatchInsertion::insertInReadingOrder(
+    std::span<IndexEntry> entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    IndexTree::FindResult where = tree.findEntry(entries[i]);
+    if (where.present) return i;
+    tree.insertOwned(entries[i], where);
+  }
+  return entries.size();
+}
+
+std::size_t BatchInsertion::insertInSortedPieces(
+    std::span<IndexEntry> entries) {
+  // Taken before the tree changes, so that running out of memory here
+  // leaves it as it was.
+  keyBuffer = std::make_unique_for_overwrite<SortKey[]>(
+      std::min(entries.size(), limits.sortedBatch));
+  searches = std::make_unique_for_overwrite<IndexNode*[]>(
+      std::min(limits.searchGroup, limits.sortedBatch));
+  std::size_t added = 0;
+  while (added < entries.size()) {
+    std::span<IndexEntry> piece = entries.subspan(
+        added, std::min(entries.size() - added, limits.sortedBatch));
+    std::size_t taken = insertSorted(piece);
+    added += taken;
+    if (taken < piece.size()) break;
+  }
+  return added;
+}
+
+// Returns how many entries of `piece`, in reading order, were added.
+std::size_t BatchInsertion::insertSorted(std::span<IndexEntry> piece) {
+  sortByPhrase(piece);
+  std::size_t firstRefused = firstRepeatInPiece();
+  for (std::size_t first = 0; first < keys.size() && tree.root;
+       first += limits.searchGroup) {
+    firstRefused = searchGroup(piece, first, firstRefused);
+  }
+  insertInPhraseOrder(piece, firstRefused);
+  return firstRefused;
+}
+
+// Of equal phrases the one read first comes first.
+void BatchInsertion::sortByPhrase(std::span<const IndexEntry> piece) {
+  keys = {keyBuffer.get(), piece.size()};
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    const char* text = piece[i].text.get();
+    keys[i] = {.head = leadingBytes(text),
+               .text = text,
+               .hint = nullptr,
+               .reading = static_cast<std::uint32_t>(i),
+               .position = 0};
+  }
+  std::sort(keys.data(), keys.data() + keys.size(),
+            [](const SortKey& a, const SortKey& b) {
+              int order = compareKeys(a, b);
+              return order < 0 || (order == 0 && a.reading < b.reading);
+            });
+}
+
+// Of equal phrases the first read is kept and the later ones refused: the
+// first of those in reading order, or the piece's size when there is none.
+std::size_t BatchInsertion::firstRepeatInPiece() const {
+  std::size_t first = keys.size();
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    if (compareKeys(keys[i], keys[i - 1]) == 0)
+      first = std::min<std::size_t>(first, keys[i].reading);
+  }
+  return first;
+}
+
+// Searches the tree for the group of keys from `first` on, a level at a
+// time for all of them, so that their cache misses overlap: each pass asks
+// for the phrases of all their nodes before any is needed. Records where
+// each search ended. Returns `firstRefused`, or the first key in reading
+// order that the tree holds when that comes before it.
+std::size_t BatchInsertion::searchGroup(std::span<const IndexEntry> piece,
+                                        std::size_t first,
+                                        std::size_t firstRefused) {
+  std::span<SortKey> group =
+      keys.subspan(first, std::min(limits.searchGroup, keys.size() - first));
+  IndexNode** nodes = searches.get();
+  // The keys are in order, so they all lie under the node where the paths
+  // of the first and the last part.
+  IndexNode* start = commonStart(*tree.root, piece[group.front().reading],
+                                 piece[group.back().reading]);
+  for (std::size_t i = 0; i < group.size(); ++i)
+    nodes[i] = group[i].reading < firstRefused ? start : nullptr;
+  for (bool descending = true; descending;) {
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (nodes[i] != nullptr) prefetchPhrases(*nodes[i]);
+    }
+    descending = false;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (nodes[i] == nullptr) continue;
+      nodes[i] =
+          stepKey(*nodes[i], group[i], piece[group[i].reading], firstRefused);
+      if (nodes[i] != nullptr) {
+        prefetchNode(nodes[i]);
+        descending = true;
+      }
+    }
+  }
+  return firstRefused;
+}
+
+// Searches `node` for the key and returns the child to go on in. Null when
+// the search ends: at a leaf, which with the key's slot becomes its hint,
+// or at an equal entry, which refuses the key.
+IndexNode* BatchInsertion::stepKey(IndexNode& node, SortKey& key,
+                                   const IndexEntry& entry,
+                                   std::size_t& firstRefused) {
+  NodeSearch search = searchNode(node, entry);
+  if (search.present) {
+    firstRefused = std::min<std::size_t>(firstRefused, key.reading);
+    return nullptr;
+  }
+  key.hint = &node;
+  key.position = static_cast<std::int16_t>(search.position);
+  return node.children[search.position].get();
+}
+
+// A leaf changes only when a key is inserted into it, and the keys whose
+// searches ended in one leaf come one after another. So where a key's
+// search ended still holds unless the key inserted just before it had the
+// same leaf.
+void BatchInsertion::insertInPhraseOrder(std::span<IndexEntry> piece,
+                                         std::size_t firstRefused) {
+  constexpr std::size_t kAhead = 8;  // the leaves asked for ahead of need
+  const IndexNode* changed = nullptr;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i + kAhead < keys.size() && keys[i + kAhead].hint)
+      prefetchNode(keys[i + kAhead].hint);
+    const SortKey& key = keys[i];
+    if (key.reading >= firstRefused) continue;
+    IndexEntry& entry = piece[key.reading];
+    IndexTree::FindResult where = placeOf(key, entry, changed);
+    assert(!where.present);
+    changed = key.hint;
+    tree.insertOwned(entry, where);
+  }
+}
+
+// Where the key goes in, `changed` being the leaf that took the key before
+// it: where its search ended, or else a search again from there.
+IndexTree::FindResult BatchInsertion::placeOf(const SortKey& key,
+                                              const IndexEntry& entry,
+                                              const IndexNode* changed) const {
+  if (key.hint != nullptr && key.hint != changed)
+    return {.present = false, .node = key.hint, .position = key.position};
+  IndexNode* start = key.hint != nullptr ? key.hint : tree.root.get();
+  if (start == nullptr) return {};
+  return findEntryFrom(*start, entry);
+}
+
+const IndexEntry* insertBatch(IndexTree& tree, std::span<IndexEntry> entries,
+                              const BatchLimits& limits) {
+  return BatchInsertion(tree, limits).insert(entries);
+}
+
+}  // namespace bruntel
