@@ -1,7 +1,6 @@
 #include "heap/region_heap.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "heap/region_memory.h"
 
@@ -12,7 +11,10 @@ constexpr std::size_t kGranule = 16;
 constexpr std::size_t kLargest = 512;
 constexpr std::size_t kClasses = kLargest / kGranule;
 constexpr std::size_t kRegion = std::size_t{2} << 20;
-constexpr std::size_t kReserve = std::size_t{16} << 30;
+// 16 GiB of a 64-bit address space; a quarter of a 32-bit one, which leaves
+// malloc, the stacks and the libraries the rest.
+constexpr std::size_t kReserve = std::size_t{1}
+                                 << (sizeof(void*) >= 8 ? 34 : 30);
 constexpr std::size_t kRegions = kReserve / kRegion;
 // A class's first regions stay in small pages, so that a small run does not
 // pay for whole huge pages it barely touches.
@@ -50,9 +52,10 @@ bool reserve() {
   return true;
 }
 
-bool owns(const void* block) {
-  auto* p = static_cast<const char*>(block);
-  return heap.base != nullptr && p >= heap.base && p < heap.base + kReserve;
+// Beyond the regions, blocks come from the system with the same alignment
+// as the heap's own: malloc promises only 8 bytes on some 32-bit systems.
+void* allocateElsewhere(std::size_t size) noexcept {
+  return allocateAligned(size, kGranule);
 }
 
 bool addRegion(std::size_t index) {
@@ -74,7 +77,7 @@ bool addRegion(std::size_t index) {
 }  // namespace
 
 void* regionAllocate(std::size_t size) noexcept {
-  if (size > kLargest) return std::malloc(size);
+  if (size > kLargest) return allocateElsewhere(size);
   std::size_t index = size == 0 ? 0 : (size - 1) / kGranule;
   std::size_t blockSize = (index + 1) * kGranule;
   SizeClass& sizeClass = heap.classes[index];
@@ -84,16 +87,21 @@ void* regionAllocate(std::size_t size) noexcept {
   }
   if (static_cast<std::size_t>(sizeClass.end - sizeClass.next) < blockSize &&
       !addRegion(index)) {
-    return std::malloc(blockSize);
+    return allocateElsewhere(blockSize);
   }
   void* block = sizeClass.next;
   sizeClass.next += blockSize;
   return block;
 }
 
+bool regionOwns(const void* block) noexcept {
+  auto* p = static_cast<const char*>(block);
+  return heap.base != nullptr && p >= heap.base && p < heap.base + kReserve;
+}
+
 void regionFree(void* block) noexcept {
-  if (!owns(block)) {
-    std::free(block);
+  if (!regionOwns(block)) {
+    freeAligned(block);
     return;
   }
   std::size_t index =

@@ -16,6 +16,10 @@ struct Block {
   unsigned char fill;
 };
 
+bool aligned(const void* block) {
+  return reinterpret_cast<std::uintptr_t>(block) % 16 == 0;
+}
+
 TEST(RegionHeapTest, BlocksAreAlignedDisjointAndKeepTheirBytes) {
   std::mt19937 random(11);
   std::vector<Block> blocks;
@@ -25,7 +29,7 @@ TEST(RegionHeapTest, BlocksAreAlignedDisjointAndKeepTheirBytes) {
     std::size_t size = i % 1000 == 0 ? 600 + random() % 5000 : random() % 400;
     auto* data = static_cast<unsigned char*>(regionAllocate(size));
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % 16, 0u);
+    EXPECT_TRUE(aligned(data));
     auto fill = static_cast<unsigned char>(i);
     std::memset(data, fill, size);
     blocks.push_back({data, size, fill});
@@ -49,17 +53,63 @@ TEST(RegionHeapTest, BlocksAreAlignedDisjointAndKeepTheirBytes) {
   regionFree(nullptr);
 }
 
-TEST(RegionHeapTest, FreedBlockIsReusedForItsOwnSizeClass) {
-  void* first = regionAllocate(40);
-  regionFree(first);
-  EXPECT_EQ(regionAllocate(33), first);  // 33 to 48 bytes share a class
-  void* other = regionAllocate(20);
-  EXPECT_NE(other, first);
-  regionFree(first);
-  regionFree(other);
-  void* empty = regionAllocate(0);
-  EXPECT_NE(empty, nullptr);
-  regionFree(empty);
+TEST(RegionHeapTest, SizeClassEdges) {
+  // Each size with the smallest and largest size of its class: a freed
+  // block comes back for either, never for the next class up, and blocks
+  // of the class's largest size side by side do not overlap. Above 512
+  // bytes the system serves, still 16-byte aligned.
+  struct Row {
+    std::size_t size;
+    std::size_t classFirst;
+    std::size_t classLast;
+  };
+  const Row rows[] = {
+      {.size = 0, .classFirst = 0, .classLast = 16},
+      {.size = 1, .classFirst = 0, .classLast = 16},
+      {.size = 16, .classFirst = 0, .classLast = 16},
+      {.size = 17, .classFirst = 17, .classLast = 32},
+      {.size = 496, .classFirst = 481, .classLast = 496},
+      {.size = 497, .classFirst = 497, .classLast = 512},
+      {.size = 512, .classFirst = 497, .classLast = 512},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.size);
+    void* block = regionAllocate(row.size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(regionOwns(block));
+    EXPECT_TRUE(aligned(block));
+    regionFree(block);
+    EXPECT_EQ(regionAllocate(row.classFirst), block);
+    regionFree(block);
+    EXPECT_EQ(regionAllocate(row.classLast), block);
+    regionFree(block);
+    if (row.classLast < 512) {
+      void* nextClass = regionAllocate(row.classLast + 1);
+      EXPECT_NE(nextClass, block);
+      regionFree(nextClass);
+    }
+    std::vector<unsigned char*> neighbours;
+    for (unsigned char fill = 0; fill < 3; ++fill) {
+      auto* data = static_cast<unsigned char*>(regionAllocate(row.classLast));
+      ASSERT_NE(data, nullptr);
+      std::memset(data, fill, row.classLast);
+      neighbours.push_back(data);
+    }
+    for (std::size_t i = 0; i < neighbours.size(); ++i) {
+      for (std::size_t j = 0; j < row.classLast; ++j)
+        ASSERT_EQ(neighbours[i][j], i) << "byte " << j << " of block " << i;
+    }
+    for (unsigned char* data : neighbours) regionFree(data);
+  }
+  for (std::size_t size : {std::size_t{513}, std::size_t{4000}}) {
+    SCOPED_TRACE(size);
+    void* block = regionAllocate(size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_FALSE(regionOwns(block));
+    EXPECT_TRUE(aligned(block));
+    regionFree(block);
+  }
+  regionFree(nullptr);
 }
 
 }  // namespace
