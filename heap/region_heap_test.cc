@@ -1,10 +1,16 @@
 #include "heap/region_heap.h"
 
 #include <gtest/gtest.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace bruntel {
@@ -23,8 +29,7 @@ bool aligned(const void* block) {
 TEST(RegionHeapTest, BlocksAreAlignedDisjointAndKeepTheirBytes) {
   std::mt19937 random(11);
   std::vector<Block> blocks;
-  // Enough of the small classes to need several regions each, so that the
-  // huge-page regions are exercised too, and some large blocks.
+  // Many blocks of the small classes, and some large ones.
   for (int i = 0; i < 200000; ++i) {
     std::size_t size = i % 1000 == 0 ? 600 + random() % 5000 : random() % 400;
     auto* data = static_cast<unsigned char*>(regionAllocate(size));
@@ -110,6 +115,69 @@ TEST(RegionHeapTest, SizeClassEdges) {
     regionFree(block);
   }
   regionFree(nullptr);
+}
+
+#ifdef __linux__
+// The flags the kernel shows for the mapping that holds `address` ("rd wr
+// hg ...", each followed by a space), or empty.
+std::string pageFlags(const void* address) {
+  auto target = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream smaps("/proc/self/smaps");
+  bool inside = false;
+  std::string line;
+  while (std::getline(smaps, line)) {
+    // A mapping starts with "start-end perms ...", in hexadecimal.
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    const char* stop = line.data() + line.size();
+    auto first = std::from_chars(line.data(), stop, start, 16);
+    if (first.ec == std::errc() && first.ptr != stop && *first.ptr == '-') {
+      auto second = std::from_chars(first.ptr + 1, stop, end, 16);
+      if (second.ec == std::errc() && second.ptr != stop &&
+          *second.ptr == ' ') {
+        inside = start <= target && target < end;
+        continue;
+      }
+    }
+    if (inside && line.rfind("VmFlags:", 0) == 0) return line.substr(8) + " ";
+  }
+  return "";
+}
+
+// Whether the system shows huge-page advice taken: qemu-user, for one,
+// accepts it and does nothing.
+bool adviceShows() {
+  constexpr std::size_t kSize = std::size_t{4} << 20;
+  void* probe = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  bool shows = ::madvise(probe, kSize, MADV_HUGEPAGE) == 0 &&
+               pageFlags(probe).find(" hg ") != std::string::npos;
+  (void)::munmap(probe, kSize);
+  return shows;
+}
+#endif
+
+TEST(RegionHeapTest, AClassThatKeepsGrowingAsksForHugePages) {
+#ifndef __linux__
+  GTEST_SKIP() << "huge pages are asked for on Linux only";
+#else
+  if (!adviceShows())
+    GTEST_SKIP() << "the system does not show huge-page advice (emulated?)";
+  // 8 MiB of 512-byte blocks, a class no other test here fills: its first
+  // regions in small pages, the later ones asking for huge pages.
+  std::vector<void*> blocks;
+  for (int i = 0; i < 16384; ++i) {
+    blocks.push_back(regionAllocate(512));
+    ASSERT_TRUE(regionOwns(blocks.back()));
+  }
+  const std::string first = pageFlags(blocks.front());
+  const std::string last = pageFlags(blocks.back());
+  EXPECT_NE(first, "");
+  EXPECT_EQ(first.find(" hg "), std::string::npos) << first;
+  EXPECT_NE(last.find(" hg "), std::string::npos) << last;
+  for (void* block : blocks) regionFree(block);
+#endif
 }
 
 }  // namespace
