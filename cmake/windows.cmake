@@ -71,6 +71,14 @@ target_link_libraries(index_test PRIVATE bruntel_index)
 bruntel_test(heap_test ${BRUNTEL_HEAP_TESTS})
 target_link_libraries(heap_test PRIVATE bruntel_heap)
 
+# The executable's operator new, without the tests' own.
+add_executable(region_new_test heap/region_new_test.cc heap/region_new.cc)
+target_link_libraries(region_new_test PRIVATE bruntel_heap gtest_main)
+target_link_options(region_new_test PRIVATE -static)
+set_property(TARGET region_new_test PROPERTY CROSSCOMPILING_EMULATOR ${BRUNTEL_WINE})
+gtest_discover_tests(region_new_test DISCOVERY_TIMEOUT 60
+                     PROPERTIES FIXTURES_REQUIRED Wine TIMEOUT 60)
+
 # With the tool's manifest, so that the host runs under its code page.
 bruntel_test(win32_host_test host/win32_host_test.cc builder/windows/bruntel.rc)
 target_link_libraries(win32_host_test PRIVATE bruntel_win32_host)
