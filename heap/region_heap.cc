@@ -35,11 +35,14 @@ struct Heap {
   char* base = nullptr;
   char* unused = nullptr;
   bool reserveTried = false;
-  SizeClass classes[kClasses];
-  unsigned char regionClass[kRegions];
+  SizeClass classes[kClasses] = {};
+  unsigned char regionClass[kRegions] = {};
 };
 
-Heap heap;
+// Set before any code runs: blocks allocated by static initializers that run
+// before this file's would otherwise be lost to a reset, and freed later as
+// the system's.
+constinit Heap heap;
 
 bool reserve() {
   heap.reserveTried = true;

@@ -79,6 +79,16 @@ TEST(RegionNewTest, EveryFormReachesTheHeapAndBack) {
   }
 }
 
+// Allocated by a static initializer, as the run-time's and the libraries'
+// own may allocate, before or after the heap's file is initialized.
+void* const earlyBlock = ::operator new(kSize);
+
+TEST(RegionNewTest, ABlockFromAStaticInitializerStaysTheHeaps) {
+  EXPECT_TRUE(regionOwns(earlyBlock));
+  ::operator delete(earlyBlock);
+  EXPECT_EQ(regionAllocate(kSize), earlyBlock);
+}
+
 TEST(RegionNewTest, AFailedAllocationRunsTheNewHandlerUntilItGivesUp) {
   // Too large to have, and would wrap if rounded up to the alignment;
   // volatile, so that the compiler does not refuse the call itself.
