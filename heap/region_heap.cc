@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "heap/memory_checkers.h"
 #include "heap/region_memory.h"
 
 namespace bruntel {
@@ -35,6 +36,10 @@ struct Heap {
   char* base = nullptr;
   char* unused = nullptr;
   bool reserveTried = false;
+  // Whether a memory checker watches the blocks, and the red zone each then
+  // has after it; both set once, before the first block is carved.
+  bool watched = false;
+  std::size_t redZone = 0;
   SizeClass classes[kClasses] = {};
   unsigned char regionClass[kRegions] = {};
 };
@@ -52,7 +57,17 @@ bool reserve() {
   auto address = reinterpret_cast<std::uintptr_t>(range);
   heap.base = reinterpret_cast<char*>((address + kRegion - 1) & ~(kRegion - 1));
   heap.unused = heap.base;
+  if (checkers::checkersWatch()) {
+    heap.watched = true;
+    heap.redZone = kGranule;
+    checkers::watchRange(heap.base, kReserve);
+  }
   return true;
+}
+
+// What a block of class `index` takes of its region.
+std::size_t span(std::size_t index) {
+  return (index + 1) * kGranule + heap.redZone;
 }
 
 // Beyond the regions, blocks come from the system with the same alignment
@@ -68,6 +83,7 @@ bool addRegion(std::size_t index) {
   SizeClass& sizeClass = heap.classes[index];
   if (!commitRegion(region, kRegion, sizeClass.regions >= kSmallPageRegions))
     return false;
+  if (heap.watched) checkers::hide(region, kRegion);
   ++sizeClass.regions;
   heap.unused += kRegion;
   heap.regionClass[static_cast<std::size_t>(region - heap.base) / kRegion] =
@@ -82,18 +98,26 @@ bool addRegion(std::size_t index) {
 void* regionAllocate(std::size_t size) noexcept {
   if (size > kLargest) return allocateElsewhere(size);
   std::size_t index = size == 0 ? 0 : (size - 1) / kGranule;
-  std::size_t blockSize = (index + 1) * kGranule;
   SizeClass& sizeClass = heap.classes[index];
-  if (FreeBlock* block = sizeClass.free) {
-    sizeClass.free = block->next;
-    return block;
+  void* block = sizeClass.free;
+  if (block != nullptr) {
+    if (heap.watched) checkers::showLink(block, sizeof(FreeBlock));
+    sizeClass.free = sizeClass.free->next;
+  } else {
+    // The first call finds no region and reserves the range, and so learns
+    // the red zone, before the span counts.
+    if (static_cast<std::size_t>(sizeClass.end - sizeClass.next) <
+            span(index) &&
+        !addRegion(index)) {
+      return allocateElsewhere((index + 1) * kGranule);
+    }
+    block = sizeClass.next;
+    sizeClass.next += span(index);
   }
-  if (static_cast<std::size_t>(sizeClass.end - sizeClass.next) < blockSize &&
-      !addRegion(index)) {
-    return allocateElsewhere(blockSize);
+  if (heap.watched) {
+    checkers::hide(block, span(index));
+    checkers::showBlock(block, size);
   }
-  void* block = sizeClass.next;
-  sizeClass.next += blockSize;
   return block;
 }
 
@@ -112,8 +136,10 @@ void regionFree(void* block) noexcept {
                                                 heap.base) /
                        kRegion];
   auto* freed = static_cast<FreeBlock*>(block);
+  if (heap.watched) checkers::showLink(freed, sizeof(FreeBlock));
   freed->next = heap.classes[index].free;
   heap.classes[index].free = freed;
+  if (heap.watched) checkers::hideFreedBlock(freed, span(index));
 }
 
 }  // namespace bruntel
