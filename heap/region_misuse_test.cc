@@ -9,7 +9,8 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("usage: region_misuse_test overrun|after-free|none\n", stderr);
+    (void)std::fputs("usage: region_misuse_test overrun|after-free|none\n",
+                     stderr);
     return 2;
   }
   const char* misuse = argv[1];
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   void* neighbour = bruntel::regionAllocate(kSize);
   if (!bruntel::regionOwns(const_cast<char*>(block)) ||
       !bruntel::regionOwns(neighbour)) {
-    std::fputs("the blocks are not the heap's\n", stderr);
+    (void)std::fputs("the blocks are not the heap's\n", stderr);
     return 2;
   }
   for (std::size_t i = 0; i < kSize; ++i) block[i] = 'a';

@@ -9,6 +9,13 @@
 
 #include "heap/region_heap.h"
 
+// Declared by <new> only where sized deallocation is on, which clang leaves
+// off by default; the executable defines them in any case.
+void operator delete(void* p, std::size_t size) noexcept;
+void operator delete[](void* p, std::size_t size) noexcept;
+void operator delete[](void* p, std::size_t size, std::align_val_t) noexcept;
+void operator delete(void* p, std::size_t size, std::align_val_t) noexcept;
+
 namespace bruntel {
 namespace {
 
@@ -86,7 +93,9 @@ void* const earlyBlock = ::operator new(kSize);
 TEST(RegionNewTest, ABlockFromAStaticInitializerStaysTheHeaps) {
   EXPECT_TRUE(regionOwns(earlyBlock));
   ::operator delete(earlyBlock);
-  EXPECT_EQ(regionAllocate(kSize), earlyBlock);
+  void* again = regionAllocate(kSize);
+  EXPECT_EQ(again, earlyBlock);
+  regionFree(again);
 }
 
 TEST(RegionNewTest, AFailedAllocationRunsTheNewHandlerUntilItGivesUp) {
@@ -105,18 +114,24 @@ TEST(RegionNewTest, AFailedAllocationRunsTheNewHandlerUntilItGivesUp) {
 
   calls = 0;
   std::set_new_handler(removeOnSecondCall);
-  EXPECT_THROW((void)::operator new(huge), std::bad_alloc);
+  void* block = nullptr;
+  EXPECT_THROW(block = ::operator new(huge), std::bad_alloc);
   EXPECT_EQ(calls, 2);
+  ::operator delete(block);
 
   calls = 0;
   std::set_new_handler(removeOnSecondCall);
-  EXPECT_EQ(::operator new[](huge, kWide, std::nothrow), nullptr);
+  block = ::operator new[](huge, kWide, std::nothrow);
+  EXPECT_EQ(block, nullptr);
   EXPECT_EQ(calls, 2);
+  ::operator delete[](block, kWide, std::nothrow);
 
   // The nothrow forms give null where the handler throws.
   calls = 0;
   std::set_new_handler(throwBadAlloc);
-  EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);
+  block = ::operator new(huge, std::nothrow);
+  EXPECT_EQ(block, nullptr);
+  ::operator delete(block, std::nothrow);
   EXPECT_EQ(calls, 1);
   std::set_new_handler(nullptr);
 }
