@@ -6,9 +6,9 @@
 // valgrind's memcheck when the program runs under it (where its header was
 // found at build time). A region is hidden when committed; a block shows
 // its requested bytes while allocated, never the red zone after them, and
-// hides again when freed, until reused. The heap makes these calls only
-// when checkersWatch() said so at its start: elsewhere they cost one
-// predictable branch.
+// hides again when freed, until reused. The heap asks watching() once, when
+// it reserves its range, and makes the other calls only if so: elsewhere
+// each costs one predictable branch.
 
 #include <cstddef>
 
@@ -31,7 +31,8 @@
 
 namespace bruntel::checkers {
 
-inline bool checkersWatch() noexcept {
+// Always under AddressSanitizer; under valgrind when the program runs in it.
+inline bool watching() noexcept {
 #if defined(BRUNTEL_HEAP_ASAN)
   return true;
 #elif defined(BRUNTEL_HEAP_VALGRIND)

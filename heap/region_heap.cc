@@ -57,7 +57,7 @@ bool reserve() {
   auto address = reinterpret_cast<std::uintptr_t>(range);
   heap.base = reinterpret_cast<char*>((address + kRegion - 1) & ~(kRegion - 1));
   heap.unused = heap.base;
-  if (checkers::checkersWatch()) {
+  if (checkers::watching()) {
     heap.watched = true;
     heap.redZone = kGranule;
     checkers::watchRange(heap.base, kReserve);

@@ -10,8 +10,9 @@ namespace bruntel {
 // offers them. A large index (a million phrases and their nodes) is then
 // reached with far fewer TLB misses. Blocks are 16-byte aligned; sizes
 // above 512 bytes, and everything once the range cannot be reserved or is
-// used up, come from the system (allocateAligned). Single-threaded, as the tool
-// is.
+// used up, come from the system (allocateAligned). AddressSanitizer and
+// valgrind see the heap's blocks as they see malloc's. Single-threaded, as
+// the tool is.
 
 // Null when no memory is left.
 void* regionAllocate(std::size_t size) noexcept;

@@ -1,11 +1,21 @@
 // Misuses one block of the heap as the argument says, for a memory checker
 // to report: "overrun" writes the byte after a block, "after-free" writes
-// into a freed one, "none" only uses a block as it may. Exits 2 when the
+// into a freed one, "none" only uses blocks as it may, and leaves a block of
+// malloc's that only a heap block points to. Exits 2 when the
 // blocks are not the heap's, so that nothing else can be what was checked.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "heap/region_heap.h"
+
+namespace {
+
+// Kept to the exit: the leak checkers must find the system's block through
+// the heap's.
+void** holder = nullptr;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -34,5 +44,7 @@ int main(int argc, char** argv) {
   std::memset(again, 'd', kSize);
   bruntel::regionFree(again);
   bruntel::regionFree(neighbour);
+  holder = static_cast<void**>(bruntel::regionAllocate(sizeof(void*)));
+  *holder = std::malloc(600);
   return 0;
 }
