@@ -20,6 +20,9 @@ constexpr std::size_t kRegions = kReserve / kRegion;
 // A class's first regions stay in small pages, so that a small run does not
 // pay for whole huge pages it barely touches.
 constexpr int kSmallPageRegions = 2;
+// Where a memory checker watches, each block has this much after it that
+// no one may touch.
+constexpr std::size_t kRedZone = kGranule;
 
 struct FreeBlock {
   FreeBlock* next;
@@ -36,10 +39,9 @@ struct Heap {
   char* base = nullptr;
   char* unused = nullptr;
   bool reserveTried = false;
-  // Whether a memory checker watches the blocks, and the red zone each then
-  // has after it; both set once, before the first block is carved.
+  // Whether a memory checker watches the blocks; set once, before the
+  // first block is carved.
   bool watched = false;
-  std::size_t redZone = 0;
   SizeClass classes[kClasses] = {};
   unsigned char regionClass[kRegions] = {};
 };
@@ -59,15 +61,14 @@ bool reserve() {
   heap.unused = heap.base;
   if (checkers::watching()) {
     heap.watched = true;
-    heap.redZone = kGranule;
     checkers::watchRange(heap.base, kReserve);
   }
   return true;
 }
 
 // What a block of class `index` takes of its region.
-std::size_t span(std::size_t index) {
-  return (index + 1) * kGranule + heap.redZone;
+constexpr std::size_t span(std::size_t index, bool watched) {
+  return (index + 1) * kGranule + (watched ? kRedZone : 0);
 }
 
 // Beyond the regions, blocks come from the system with the same alignment
@@ -93,32 +94,42 @@ bool addRegion(std::size_t index) {
   return true;
 }
 
+// A block of class `index`, reused or carved. The watched form keeps the
+// red zones and tells the checkers; the plain one pays for neither.
+template <bool kWatched>
+void* allocateIn(std::size_t index, std::size_t size) noexcept {
+  SizeClass& sizeClass = heap.classes[index];
+  void* block = sizeClass.free;
+  if (block != nullptr) {
+    if constexpr (kWatched) checkers::showLink(block, sizeof(FreeBlock));
+    sizeClass.free = sizeClass.free->next;
+  } else {
+    if (static_cast<std::size_t>(sizeClass.end - sizeClass.next) <
+        span(index, kWatched)) {
+      if (!addRegion(index)) return allocateElsewhere((index + 1) * kGranule);
+      // The first region reserves the range, and only then is it known
+      // whether a checker watches.
+      if constexpr (!kWatched) {
+        if (heap.watched) return allocateIn<true>(index, size);
+      }
+    }
+    block = sizeClass.next;
+    sizeClass.next += span(index, kWatched);
+  }
+  if constexpr (kWatched) {
+    checkers::hide(block, span(index, true));
+    checkers::showBlock(block, size);
+  }
+  return block;
+}
+
 }  // namespace
 
 void* regionAllocate(std::size_t size) noexcept {
   if (size > kLargest) return allocateElsewhere(size);
   std::size_t index = size == 0 ? 0 : (size - 1) / kGranule;
-  SizeClass& sizeClass = heap.classes[index];
-  void* block = sizeClass.free;
-  if (block != nullptr) {
-    if (heap.watched) checkers::showLink(block, sizeof(FreeBlock));
-    sizeClass.free = sizeClass.free->next;
-  } else {
-    // The first call finds no region and reserves the range, and so learns
-    // the red zone, before the span counts.
-    if (static_cast<std::size_t>(sizeClass.end - sizeClass.next) <
-            span(index) &&
-        !addRegion(index)) {
-      return allocateElsewhere((index + 1) * kGranule);
-    }
-    block = sizeClass.next;
-    sizeClass.next += span(index);
-  }
-  if (heap.watched) {
-    checkers::hide(block, span(index));
-    checkers::showBlock(block, size);
-  }
-  return block;
+  return heap.watched ? allocateIn<true>(index, size)
+                      : allocateIn<false>(index, size);
 }
 
 bool regionOwns(const void* block) noexcept {
@@ -139,7 +150,7 @@ void regionFree(void* block) noexcept {
   if (heap.watched) checkers::showLink(freed, sizeof(FreeBlock));
   freed->next = heap.classes[index].free;
   heap.classes[index].free = freed;
-  if (heap.watched) checkers::hideFreedBlock(freed, span(index));
+  if (heap.watched) checkers::hideFreedBlock(freed, span(index, true));
 }
 
 }  // namespace bruntel
