@@ -42,6 +42,11 @@ bruntel_unit_test(dos_test
 
 bruntel_unit_test(heap_test SOURCES heap/region_heap_test.cc
                   LIBRARIES bruntel_heap)
+# The executable's operator new, in a binary of its own: the other tests
+# replace the operators with testing/alloc_fail.cc's.
+bruntel_unit_test(region_new_test
+                  SOURCES heap/region_new_test.cc heap/region_new.cc
+                  LIBRARIES bruntel_heap)
 
 bruntel_unit_test(cmdline_test
   SOURCES cmdline/string_list_test.cc cmdline/arg_list_test.cc

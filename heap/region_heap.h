@@ -10,11 +10,16 @@ namespace bruntel {
 // offers them. A large index (a million phrases and their nodes) is then
 // reached with far fewer TLB misses. Blocks are 16-byte aligned; sizes
 // above 512 bytes, and everything once the range cannot be reserved or is
-// used up, come from malloc. Single-threaded, as the tool is.
+// used up, come from the system (allocateAligned). AddressSanitizer and
+// valgrind see the heap's blocks as they see malloc's. Single-threaded, as
+// the tool is.
 
 // Null when no memory is left.
 void* regionAllocate(std::size_t size) noexcept;
-// Takes any pointer regionAllocate returned, or null.
+// Takes any pointer regionAllocate or allocateAligned returned, or null.
 void regionFree(void* block) noexcept;
+// Whether `block` was carved from the heap's regions rather than taken from
+// the system.
+bool regionOwns(const void* block) noexcept;
 
 }  // namespace bruntel

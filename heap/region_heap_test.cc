@@ -1,10 +1,16 @@
 #include "heap/region_heap.h"
 
 #include <gtest/gtest.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace bruntel {
@@ -16,16 +22,19 @@ struct Block {
   unsigned char fill;
 };
 
+bool aligned(const void* block) {
+  return reinterpret_cast<std::uintptr_t>(block) % 16 == 0;
+}
+
 TEST(RegionHeapTest, BlocksAreAlignedDisjointAndKeepTheirBytes) {
   std::mt19937 random(11);
   std::vector<Block> blocks;
-  // Enough of the small classes to need several regions each, so that the
-  // huge-page regions are exercised too, and some large blocks.
+  // Many blocks of the small classes, and some large ones.
   for (int i = 0; i < 200000; ++i) {
     std::size_t size = i % 1000 == 0 ? 600 + random() % 5000 : random() % 400;
     auto* data = static_cast<unsigned char*>(regionAllocate(size));
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % 16, 0u);
+    EXPECT_TRUE(aligned(data));
     auto fill = static_cast<unsigned char>(i);
     std::memset(data, fill, size);
     blocks.push_back({data, size, fill});
@@ -49,17 +58,126 @@ TEST(RegionHeapTest, BlocksAreAlignedDisjointAndKeepTheirBytes) {
   regionFree(nullptr);
 }
 
-TEST(RegionHeapTest, FreedBlockIsReusedForItsOwnSizeClass) {
-  void* first = regionAllocate(40);
-  regionFree(first);
-  EXPECT_EQ(regionAllocate(33), first);  // 33 to 48 bytes share a class
-  void* other = regionAllocate(20);
-  EXPECT_NE(other, first);
-  regionFree(first);
-  regionFree(other);
-  void* empty = regionAllocate(0);
-  EXPECT_NE(empty, nullptr);
-  regionFree(empty);
+TEST(RegionHeapTest, SizeClassEdges) {
+  // Each size with the smallest and largest size of its class: a freed
+  // block comes back for either, never for the next class up, and blocks
+  // of the class's largest size side by side do not overlap. Above 512
+  // bytes the system serves, still 16-byte aligned.
+  struct Row {
+    std::size_t size;
+    std::size_t classFirst;
+    std::size_t classLast;
+  };
+  const Row rows[] = {
+      {.size = 0, .classFirst = 0, .classLast = 16},
+      {.size = 1, .classFirst = 0, .classLast = 16},
+      {.size = 16, .classFirst = 0, .classLast = 16},
+      {.size = 17, .classFirst = 17, .classLast = 32},
+      {.size = 496, .classFirst = 481, .classLast = 496},
+      {.size = 497, .classFirst = 497, .classLast = 512},
+      {.size = 512, .classFirst = 497, .classLast = 512},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.size);
+    void* block = regionAllocate(row.size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(regionOwns(block));
+    EXPECT_TRUE(aligned(block));
+    regionFree(block);
+    EXPECT_EQ(regionAllocate(row.classFirst), block);
+    regionFree(block);
+    EXPECT_EQ(regionAllocate(row.classLast), block);
+    regionFree(block);
+    if (row.classLast < 512) {
+      void* nextClass = regionAllocate(row.classLast + 1);
+      EXPECT_NE(nextClass, block);
+      regionFree(nextClass);
+    }
+    std::vector<unsigned char*> neighbours;
+    for (unsigned char fill = 0; fill < 3; ++fill) {
+      auto* data = static_cast<unsigned char*>(regionAllocate(row.classLast));
+      ASSERT_NE(data, nullptr);
+      std::memset(data, fill, row.classLast);
+      neighbours.push_back(data);
+    }
+    for (std::size_t i = 0; i < neighbours.size(); ++i) {
+      for (std::size_t j = 0; j < row.classLast; ++j)
+        ASSERT_EQ(neighbours[i][j], i) << "byte " << j << " of block " << i;
+    }
+    for (unsigned char* data : neighbours) regionFree(data);
+  }
+  for (std::size_t size : {std::size_t{513}, std::size_t{4000}}) {
+    SCOPED_TRACE(size);
+    void* block = regionAllocate(size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_FALSE(regionOwns(block));
+    EXPECT_TRUE(aligned(block));
+    regionFree(block);
+  }
+  regionFree(nullptr);
+}
+
+#ifdef __linux__
+// The flags the kernel shows for the mapping that holds `address` ("rd wr
+// hg ...", each followed by a space), or empty.
+std::string pageFlags(const void* address) {
+  auto target = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream smaps("/proc/self/smaps");
+  bool inside = false;
+  std::string line;
+  while (std::getline(smaps, line)) {
+    // A mapping starts with "start-end perms ...", in hexadecimal.
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    const char* stop = line.data() + line.size();
+    auto first = std::from_chars(line.data(), stop, start, 16);
+    if (first.ec == std::errc() && first.ptr != stop && *first.ptr == '-') {
+      auto second = std::from_chars(first.ptr + 1, stop, end, 16);
+      if (second.ec == std::errc() && second.ptr != stop &&
+          *second.ptr == ' ') {
+        inside = start <= target && target < end;
+        continue;
+      }
+    }
+    if (inside && line.rfind("VmFlags:", 0) == 0) return line.substr(8) + " ";
+  }
+  return "";
+}
+
+// Whether the system shows huge-page advice taken: qemu-user, for one,
+// accepts it and does nothing.
+bool adviceShows() {
+  constexpr std::size_t kSize = std::size_t{4} << 20;
+  void* probe = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  bool shows = ::madvise(probe, kSize, MADV_HUGEPAGE) == 0 &&
+               pageFlags(probe).find(" hg ") != std::string::npos;
+  (void)::munmap(probe, kSize);
+  return shows;
+}
+#endif
+
+TEST(RegionHeapTest, AClassThatKeepsGrowingAsksForHugePages) {
+#ifndef __linux__
+  GTEST_SKIP() << "huge pages are asked for on Linux only";
+#else
+  if (!adviceShows())
+    GTEST_SKIP() << "the system does not show huge-page advice (emulated?)";
+  // 8 MiB of 512-byte blocks, a class no other test here fills: its first
+  // regions in small pages, the later ones asking for huge pages.
+  std::vector<void*> blocks;
+  for (int i = 0; i < 16384; ++i) {
+    blocks.push_back(regionAllocate(512));
+    ASSERT_TRUE(regionOwns(blocks.back()));
+  }
+  const std::string first = pageFlags(blocks.front());
+  const std::string last = pageFlags(blocks.back());
+  EXPECT_NE(first, "");
+  EXPECT_EQ(first.find(" hg "), std::string::npos) << first;
+  EXPECT_NE(last.find(" hg "), std::string::npos) << last;
+  for (void* block : blocks) regionFree(block);
+#endif
 }
 
 }  // namespace

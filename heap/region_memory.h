@@ -13,7 +13,8 @@ char* reserveAddressRange(std::size_t size) noexcept;
 // `hugePages` asks for huge pages where the system offers them.
 bool commitRegion(char* at, std::size_t size, bool hugePages) noexcept;
 
-// Blocks aligned beyond what the heap gives, freed only by freeAligned.
+// Blocks from the system aligned to `alignment` (a power of two, at least
+// 16); null when none can be had. Freed only by freeAligned.
 void* allocateAligned(std::size_t size, std::size_t alignment) noexcept;
 void freeAligned(void* block) noexcept;
 

@@ -1,5 +1,6 @@
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "heap/region_memory.h"
@@ -19,8 +20,12 @@ bool commitRegion(char* at, std::size_t size, bool hugePages) noexcept {
 }
 
 void* allocateAligned(std::size_t size, std::size_t alignment) noexcept {
-  return std::aligned_alloc(alignment,
-                            (size + alignment - 1) / alignment * alignment);
+  // aligned_alloc takes whole multiples of the alignment only; a size that
+  // would wrap when rounded up cannot be had anyway.
+  if (size > SIZE_MAX - alignment) return nullptr;
+  std::size_t rounded =
+      size == 0 ? alignment : (size + alignment - 1) / alignment * alignment;
+  return std::aligned_alloc(alignment, rounded);
 }
 
 void freeAligned(void* block) noexcept { std::free(block); }

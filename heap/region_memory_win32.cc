@@ -1,6 +1,8 @@
 #include <malloc.h>
 #include <windows.h>
 
+#include <cstdint>
+
 #include "heap/region_memory.h"
 
 namespace bruntel {
@@ -17,6 +19,9 @@ bool commitRegion(char* at, std::size_t size, bool) noexcept {
 }
 
 void* allocateAligned(std::size_t size, std::size_t alignment) noexcept {
+  // msvcrt adds the alignment and a pointer to the size without checking
+  // for a wrap, and would give a small block for a huge request.
+  if (size > SIZE_MAX - alignment - sizeof(void*)) return nullptr;
   return ::_aligned_malloc(size, alignment);
 }
 

@@ -1,10 +1,11 @@
 #include "testing/alloc_fail.h"
 
 #include <cstdlib>
-#include <new>
 #ifdef _WIN32
 #include <malloc.h>
 #endif
+
+#include "heap/replacement_new.h"
 
 namespace bruntel::test {
 namespace {
@@ -32,29 +33,6 @@ bool triggered = false;
 std::size_t countdown = 0;
 std::size_t live = 0;
 
-void* allocate(std::size_t size, std::size_t alignment) noexcept {
-  if (armed && --countdown == 0) {
-    armed = false;
-    triggered = true;
-    return nullptr;
-  }
-  void* block = systemAllocate(size, alignment);
-  if (block != nullptr) ++live;
-  return block;
-}
-
-void release(void* block) noexcept {
-  if (block == nullptr) return;
-  --live;
-  systemFree(block);
-}
-
-void* allocateOrThrow(std::size_t size, std::size_t alignment) {
-  void* block = allocate(size, alignment);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
 }  // namespace
 
 void failAllocation(std::size_t n) {
@@ -69,53 +47,25 @@ std::size_t liveAllocations() { return live; }
 
 }  // namespace bruntel::test
 
-using bruntel::test::allocate;
-using bruntel::test::allocateOrThrow;
-using bruntel::test::release;
+// Every allocation of a test binary passes here, through the forms of
+// heap/replacement_new.h.
+namespace bruntel {
 
-constexpr std::size_t kPlain = alignof(std::max_align_t);
+void* replacementAllocate(std::size_t size, std::size_t alignment) noexcept {
+  if (test::armed && --test::countdown == 0) {
+    test::armed = false;
+    test::triggered = true;
+    return nullptr;
+  }
+  void* block = test::systemAllocate(size, alignment);
+  if (block != nullptr) ++test::live;
+  return block;
+}
 
-void* operator new(std::size_t size) { return allocateOrThrow(size, kPlain); }
-void* operator new[](std::size_t size) { return allocateOrThrow(size, kPlain); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size, kPlain);
+void replacementFree(void* block) noexcept {
+  if (block == nullptr) return;
+  --test::live;
+  test::systemFree(block);
 }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size, kPlain);
-}
-void* operator new(std::size_t size, std::align_val_t a) {
-  return allocateOrThrow(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-  return allocateOrThrow(size, static_cast<std::size_t>(a));
-}
-void* operator new(std::size_t size, std::align_val_t a,
-                   const std::nothrow_t&) noexcept {
-  return allocate(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a,
-                     const std::nothrow_t&) noexcept {
-  return allocate(size, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  release(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  release(p);
-}
-void operator delete(void* p, std::align_val_t,
-                     const std::nothrow_t&) noexcept {
-  release(p);
-}
-void operator delete[](void* p, std::align_val_t,
-                       const std::nothrow_t&) noexcept {
-  release(p);
-}
+
+}  // namespace bruntel
