@@ -34,8 +34,6 @@ pipeline="LC_ALL=C grep -ih '^;index' *.hlp | LC_ALL=C sort -u --parallel=1"
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 
-flag() { [[ $1 == realistic ]] && echo --realistic || true; }
-
 # The realistic corpus stands for a real index only while its figures at
 # 10^6 phrases stay near those of one: about 37% distinct 8-byte prefixes,
 # the largest group of one prefix about 1% of the phrases, 20 bytes on
@@ -60,8 +58,9 @@ corpus() {  # mode phrases sources -> directory, generated once
   local dir=$corpora/$1-p$2-s$3
   if [[ ! -f $dir/.done ]]; then
     rm -rf "$dir" && mkdir -p "$dir"
-    # shellcheck disable=SC2046  # the flag is one word or none
-    "$build/make_corpus" $(flag "$1") 42 "$2" "$3" "$dir" >"$dir/.stats"
+    local mode=()
+    [[ $1 == realistic ]] && mode=(--realistic)
+    "$build/make_corpus" "${mode[@]}" 42 "$2" "$3" "$dir" >"$dir/.stats"
     (cd "$dir" && ls -- *.hlp >"$dir/.rsp")
     touch "$dir/.done"
   fi
