@@ -34,26 +34,6 @@ pipeline="LC_ALL=C grep -ih '^;index' *.hlp | LC_ALL=C sort -u --parallel=1"
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 
-# The realistic corpus stands for a real index only while its figures at
-# 10^6 phrases stay near those of one: about 37% distinct 8-byte prefixes,
-# the largest group of one prefix about 1% of the phrases, 20 bytes on
-# average, some bytes above 127 and phrases equal but for case.
-checkRealistic() {
-  local stats
-  stats=$("$build/make_corpus" --realistic 42 1000000 500 -)
-  echo "Realistic corpus at 10^6 phrases: $stats"
-  awk '{
-    for (i = 1; i < NF; i += 2) v[$i] = $(i + 1)
-    ok = v["distinct-prefixes"] >= 0.32 && v["distinct-prefixes"] <= 0.42 &&
-         v["largest-group"] >= 0.006 && v["largest-group"] <= 0.02 &&
-         v["mean-length"] >= 18 && v["mean-length"] <= 22 &&
-         v["high-bytes"] >= 0.01 && v["case-variants"] > 0
-    exit !ok }' <<<"$stats" || {
-    echo "bench: the realistic corpus drifted from its figures" >&2
-    exit 1
-  }
-}
-
 corpus() {  # mode phrases sources -> directory, generated once
   local dir=$corpora/$1-p$2-s$3
   if [[ ! -f $dir/.done ]]; then
@@ -112,7 +92,7 @@ summarise() {  # mode phrases sources
     }'
 }
 
-checkRealistic
+bench/check_corpus.sh "$build/make_corpus"
 echo
 echo "Load before: $(uptime)"
 echo
