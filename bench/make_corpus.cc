@@ -36,6 +36,10 @@ const char* const kHighBytes[] = {"\xe9t\xe9",
 const char* const kIndexKeywords[] = {";INDEX ", ";index ", ";Index ",
                                       ";INDEX\t", ";INDEX  "};
 
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Weights 1/rank^exponent for ranks 1 to count: a few items are drawn very
 // often, most of them seldom, as words are in text.
 std::discrete_distribution<std::size_t> zipf(std::size_t count,
@@ -140,12 +144,9 @@ class Generator {
   }
 
  private:
-  static char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-
-  // The heads start with a few common words more often than with others,
-  // so that heads share leading words too ("print", "print queue").
+  // The realistic corpus's own words, and its heads, which start with a
+  // few common words more often than with others, so that heads share
+  // leading words too ("print", "print queue").
   void makeHeads() {
     for (std::size_t i = 0; i < kVocabulary; ++i) {
       std::string word;
@@ -175,8 +176,8 @@ class Generator {
 
   // Chosen so that 10^6 phrases have about 37% distinct 8-byte prefixes,
   // the largest group of one prefix holds about 1% of them and the mean
-  // length is about 20 bytes, as in a real index; run.sh checks the
-  // figures printed.
+  // length is about 20 bytes, as in a real index; check_corpus.sh fails
+  // when the printed figures drift.
   static constexpr std::size_t kVocabulary = 30000;
   static constexpr std::size_t kSyllablesMax = 3;
   static constexpr double kFirstWordExponent = 0.75;
@@ -193,10 +194,10 @@ class Generator {
 };
 
 // What the claims about the realistic corpus are checked against: how many
-// distinct 8-byte prefixes the phrases have (the bytes a node search tells
-// apart first), how many phrases the largest group of one prefix holds,
-// the mean length, and how many phrases hold a byte above 127 or have
-// another phrase equal to them but for case.
+// distinct 8-byte prefixes the phrases have (how often a comparison must
+// read past a phrase's first word), how many phrases the largest group of one
+// prefix holds, the mean length, and how many phrases hold a byte above 127 or
+// have another phrase equal to them but for case.
 class PhraseStatistics {
  public:
   void add(const std::string& phrase) {
@@ -207,8 +208,7 @@ class PhraseStatistics {
                     [](char c) { return static_cast<unsigned char>(c) > 127; }))
       ++highBytes;
     std::string folded = phrase;
-    for (char& c : folded)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::transform(folded.begin(), folded.end(), folded.begin(), upper);
     ++foldedCounts[folded];
   }
 
@@ -218,9 +218,8 @@ class PhraseStatistics {
       if (count > 1) caseVariants += count;
     const double n = static_cast<double>(std::max<std::size_t>(phrases, 1));
     std::printf(
-        "phrases %zu distinct-prefixes %.3f largest-group %.4f mean-length "
-        "%.1f "
-        "high-bytes %.3f case-variants %.3f\n",
+        "phrases %zu distinct-prefixes %.3f largest-group %.4f "
+        "mean-length %.1f high-bytes %.3f case-variants %.3f\n",
         phrases, static_cast<double>(prefixes.size()) / n,
         static_cast<double>(largestGroup) / n, static_cast<double>(bytes) / n,
         static_cast<double>(highBytes) / n,
