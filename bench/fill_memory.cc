@@ -2,10 +2,9 @@
 // of the benchmark:
 //   fill_memory MIB
 // Allocates MIB mebibytes in small blocks of mixed sizes, writes to each,
-// then frees them all. The pages a process
-// handed back when it ended (an earlier run's huge pages among them) are
-// then scattered among small allocations again, so that the next run finds
-// no huge page waiting, as after any other program on a machine in use.
+// then frees them all. The memory that the run before handed back (its huge
+// pages among it) is then taken in small pages by another program first,
+// so that the next run does not simply get it back, as on a machine in use.
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -26,7 +25,8 @@ int main(int argc, char** argv) {
     const std::size_t size = 64 + (random() % 63) * 64;
     void* block = std::malloc(size);
     if (block == nullptr) break;
-    // One byte a block is enough: every page then gets written.
+    // One byte a block is enough: each block is smaller than a page, so
+    // every page gets written.
     *static_cast<unsigned char*>(block) = static_cast<unsigned char>(size);
     blocks.push_back(block);
     filled += size;
