@@ -1,8 +1,11 @@
 // Times a command as a whole process:
-//   measure RUNS DIRECTORY COMMAND [ARGS...]
+//   measure [--cold PROGRAM [ARGS...] --] RUNS DIRECTORY COMMAND [ARGS...]
 // Runs it once to warm up, then RUNS times in DIRECTORY with standard output
 // thrown away, and prints the median wall time in seconds and the largest
 // peak resident size of the process itself (its own ru_maxrss) in KiB.
+// With --cold, each of the RUNS times is a pair: a warm run right after a
+// run of the command itself, then PROGRAM (untimed), then a cold run; it
+// prints the warm median and peak, then the cold median and peak.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -21,6 +25,12 @@ struct Sample {
   long maxRssKiB;
   int status;
 };
+
+double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  const std::size_t n = times.size();
+  return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
 
 Sample runOnce(char** command, const char* directory) {
   timespec start{};
@@ -44,35 +54,63 @@ Sample runOnce(char** command, const char* directory) {
           WIFEXITED(status) ? WEXITSTATUS(status) : 128};
 }
 
+// The times and the largest peak of one way of running.
+struct Series {
+  std::vector<double> times;
+  long maxRssKiB = 0;
+
+  bool add(const Sample& s, char** command) {
+    if (s.status != 0) {
+      std::fprintf(stderr, "measure: %s exited with %d\n", command[0],
+                   s.status);
+      return false;
+    }
+    times.push_back(s.seconds);
+    maxRssKiB = std::max(maxRssKiB, s.maxRssKiB);
+    return true;
+  }
+};
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: measure [--cold PROGRAM [ARGS...] --] RUNS DIRECTORY "
+               "COMMAND [ARGS...]\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: measure RUNS DIRECTORY COMMAND [ARGS...]\n");
-    return 2;
+  char** cold = nullptr;
+  if (argc > 1 && std::strcmp(argv[1], "--cold") == 0) {
+    int end = 2;
+    while (end < argc && std::strcmp(argv[end], "--") != 0) ++end;
+    if (end == argc || end == 2) return usage();
+    cold = argv + 2;
+    argv[end] = nullptr;  // ends the cold program's arguments
+    argv += end;
+    argc -= end;
   }
-  int runs = std::atoi(argv[1]);
+  if (argc < 4) return usage();
+  const int runs = std::atoi(argv[1]);
   const char* directory = argv[2];
   char** command = argv + 3;
-  Sample warm = runOnce(command, directory);
-  if (warm.status != 0) {
-    std::fprintf(stderr, "measure: %s exited with %d\n", command[0],
-                 warm.status);
-    return 1;
-  }
-  std::vector<double> times;
-  long maxRss = 0;
+  Series warm;
+  Series cooled;
+  // The warm-up run reads the sources into the page cache; it is not kept.
+  if (!Series().add(runOnce(command, directory), command)) return 1;
   for (int i = 0; i < runs; ++i) {
-    Sample s = runOnce(command, directory);
-    times.push_back(s.seconds);
-    maxRss = std::max(maxRss, s.maxRssKiB);
+    if (!warm.add(runOnce(command, directory), command)) return 1;
+    if (cold == nullptr) continue;
+    if (runOnce(cold, ".").status != 0) {
+      std::fprintf(stderr, "measure: %s failed\n", cold[0]);
+      return 1;
+    }
+    if (!cooled.add(runOnce(command, directory), command)) return 1;
   }
-  std::sort(times.begin(), times.end());
-  double median = runs % 2 == 1
-                      ? times[static_cast<std::size_t>(runs / 2)]
-                      : (times[static_cast<std::size_t>(runs / 2 - 1)] +
-                         times[static_cast<std::size_t>(runs / 2)]) /
-                            2;
-  std::printf("%.6f %ld\n", median, maxRss);
+  std::printf("%.6f %ld", median(warm.times), warm.maxRssKiB);
+  if (cold != nullptr)
+    std::printf(" %.6f %ld", median(cooled.times), cooled.maxRssKiB);
+  std::printf("\n");
   return 0;
 }

@@ -1,84 +1,158 @@
 #!/usr/bin/env bash
 # Times the whole tool against the floor (cat of the same sources) and a
 # shell pipeline that only finds the unique phrases, on generated corpora of
-# 10^3 to 10^6 phrases (about 2,000 per source) and on 25,000 and 50,000 small
-# sources. Prints a Markdown table of medians. RUNS sets the timed runs per
-# command (interleaved rounds for the phrase counts), SIZES the phrase
-# counts.
+# 10^3 to 10^6 phrases (about 2,000 per source), plain and realistic, and on
+# 25,000 and 50,000 small sources. Every command is timed warm (right after
+# a run of itself) and cold (right after fill_memory has filled and freed
+# memory in small blocks, so that no huge page of an earlier run is waiting).
+# Prints Markdown tables of medians, with the least and largest of the
+# paired rounds, and the speed and memory targets as PASS or MISS.
+#
+# Settings: RUNS timed rounds per command (default 5; four times as many up
+# to 10^4 phrases), SIZES the phrase counts, CORPORA "plain realistic" or
+# either, TOOL another build of the tool, COLD_MIB how much fill_memory
+# fills (default 1536), MANY_SOURCES=0 leaves out the small-sources table,
+# CHECK_TARGETS=1 makes a missed target fail the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${RUNS:-5}
 sizes=${SIZES:-"1000 10000 100000 1000000"}
+modes=${CORPORA:-"plain realistic"}
+coldMiB=${COLD_MIB:-1536}
 
 scripts/deps.sh build test
 cmake --preset release >/dev/null
-cmake --build --preset release --target bruntel make_corpus measure >/dev/null
+cmake --build --preset release --target bruntel make_corpus measure fill_memory >/dev/null
 
 build=$PWD/build/release
 corpora=$PWD/build/bench-corpora
 tool=${TOOL:-$build/bruntel}  # TOOL times another build of the tool
 measure=$build/measure
+cold=(--cold "$build/fill_memory" "$coldMiB" --)
 pipeline="LC_ALL=C grep -ih '^;index' *.hlp | LC_ALL=C sort -u --parallel=1"
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
 
-corpus() {  # phrases sources -> directory, generated once
-  local dir=$corpora/p$1-s$2
+corpus() {  # mode phrases sources -> directory, generated once
+  local dir=$corpora/$1-p$2-s$3
   if [[ ! -f $dir/.done ]]; then
     rm -rf "$dir" && mkdir -p "$dir"
-    "$build/make_corpus" 42 "$1" "$2" "$dir"
-    (cd "$dir" && ls -- *.hlp >"$corpora/p$1-s$2.rsp")
+    local mode=()
+    [[ $1 == realistic ]] && mode=(--realistic)
+    "$build/make_corpus" "${mode[@]}" 42 "$2" "$3" "$dir" >"$dir/.stats"
+    (cd "$dir" && ls -- *.hlp >"$dir/.rsp")
     touch "$dir/.done"
   fi
   echo "$dir"
 }
 
-# Prints "seconds peak-KiB" for a command run in a directory: the median of
-# `runs` runs after a warm-up.
-timed() { "$measure" "$runs" "$@"; }
-
-# Medians of interleaved rounds: each round times the tool, cat and the
-# pipeline once (after a warm-up), so that the load of a shared machine falls
-# on all three alike. Short runs are the noisiest, so they get more rounds.
-# Prints "tool-seconds tool-KiB cat-seconds pipeline-seconds".
-interleaved() {  # rounds directory
+# Interleaved paired rounds: each round times the tool, cat and the pipeline
+# once each warm and once cold, so that the load of a shared machine falls
+# on all of them alike. Prints one line a round: "tool-warm tool-cold
+# cat-warm cat-cold pipeline-warm pipeline-cold tool-KiB" (seconds).
+rounds() {  # rounds directory
   for ((round = 0; round < $1; ++round)); do
-    read -r tTool kTool < <("$measure" 1 "$2" "$tool" 100 '*.HLP')
-    read -r tCat _ < <("$measure" 1 "$2" sh -c 'cat -- *.hlp')
-    read -r tPipe _ < <("$measure" 1 "$2" sh -c "$pipeline")
-    echo "$tTool $kTool $tCat $tPipe"
-  done | awk '
-    function median(column,   n, i, j, v, t) {
-      n = 0
-      for (i = 1; i <= NR; ++i) v[++n] = row[i, column]
-      for (i = 2; i <= n; ++i)
-        for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
-      return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-    }
-    { for (c = 1; c <= 4; ++c) row[NR, c] = $c; if ($2 > k) k = $2 }
-    END { print median(1), k, median(3), median(4) }'
+    read -r tw kw tc kc < <("$measure" "${cold[@]}" 1 "$2" "$tool" 100 '*.HLP')
+    read -r cw _ cc _ < <("$measure" "${cold[@]}" 1 "$2" sh -c 'cat -- *.hlp')
+    read -r pw _ pc _ < <("$measure" "${cold[@]}" 1 "$2" sh -c "$pipeline")
+    echo "$tw $tc $cw $cc $pw $pc $((kw > kc ? kw : kc))"
+  done
 }
 
-echo "| phrases | sources | bruntel µs/phrase | cat µs/phrase | pipeline µs/phrase | bruntel/cat | bruntel/pipeline | bytes/phrase |"
-echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
-for n in $sizes; do
-  sources=$(((n + 1999) / 2000))
-  dir=$(corpus "$n" "$sources")
-  rounds=$runs
-  ((n <= 10000)) && rounds=$((runs * 4))
-  read -r tTool kTool tCat tPipe < <(interleaved "$rounds" "$dir")
-  awk -v n="$n" -v s="$sources" -v a="$tTool" -v c="$tCat" -v p="$tPipe" -v k="$kTool" 'BEGIN {
-    printf "| %d | %d | %.3f | %.3f | %.3f | %.2f | %.2f | %.0f |\n",
-      n, s, a * 1e6 / n, c * 1e6 / n, p * 1e6 / n, a / c, a / p, k * 1024 / n }'
+# Reads the rounds of one corpus and prints its two table rows, warm and
+# cold: medians per phrase, the ratios as the median of the rounds' own
+# ratios with their least and largest. Appends "mode phrases run tool/cat
+# tool/pipeline bytes/phrase" to the results for the targets.
+summarise() {  # mode phrases sources
+  awk -v mode="$1" -v n="$2" -v s="$3" -v results="$results" '
+    function sort(v, m,   i, j, t) {
+      for (i = 2; i <= m; ++i)
+        for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    }
+    function median(v, m) { sort(v, m); return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2 }
+    function spread(v, m,   med) {
+      med = median(v, m)
+      return sprintf("%.2f (%.2f–%.2f)", med, v[1], v[m])
+    }
+    { for (col = 1; col <= 6; ++col) t[NR, col] = $col; if ($7 > k) k = $7 }
+    END {
+      split("warm cold", name)
+      for (r = 1; r <= 2; ++r) {
+        for (i = 1; i <= NR; ++i) {
+          a[i] = t[i, r] * 1e6 / n; c[i] = t[i, r + 2] * 1e6 / n; p[i] = t[i, r + 4] * 1e6 / n
+          ac[i] = t[i, r] / t[i, r + 2]; ap[i] = t[i, r] / t[i, r + 4]
+        }
+        tool = spread(a, NR); toolCat = spread(ac, NR); toolPipe = spread(ap, NR)
+        printf "| %s | %d | %d | %s | %s | %.3f | %.3f | %s | %s | %.0f |\n", mode, n, s,
+          name[r], tool, median(c, NR), median(p, NR), toolCat, toolPipe, k * 1024 / n
+        printf "%s %d %s %.4f %.4f %.1f\n", mode, n, name[r], median(ac, NR),
+          median(ap, NR), k * 1024 / n >>results
+      }
+    }'
+}
+
+bench/check_corpus.sh "$build/make_corpus"
+echo
+echo "Load before: $(uptime)"
+echo
+echo "| corpus | phrases | sources | run | bruntel µs/phrase | cat µs/phrase | pipeline µs/phrase | bruntel/cat | bruntel/pipeline | bytes/phrase |"
+echo "|---|---:|---:|---|---:|---:|---:|---:|---:|---:|"
+for mode in $modes; do
+  for n in $sizes; do
+    sources=$(((n + 1999) / 2000))
+    dir=$(corpus "$mode" "$n" "$sources")
+    count=$runs
+    ((n <= 10000)) && count=$((runs * 4))
+    rounds "$count" "$dir" | summarise "$mode" "$n" "$sources"
+  done
+done
+echo
+echo "Corpus statistics (shares of the phrases; mean length in bytes):"
+for mode in $modes; do
+  for n in $sizes; do
+    echo "- $mode: $(cat "$corpora/$mode-p$n-s$(((n + 1999) / 2000))/.stats")"
+  done
 done
 
+if [[ ${MANY_SOURCES:-1} != 0 ]]; then
+  echo
+  echo "| sources (2 phrases each) | run | cat s | bruntel 1 *.HLP s | × cat | bruntel 1 @list s | × cat |"
+  echo "|---:|---|---:|---:|---:|---:|---:|"
+  for count in 25000 50000; do
+    dir=$(corpus plain $((count * 2)) "$count")
+    read -r cw _ cc _ < <("$measure" "${cold[@]}" "$runs" "$dir" sh -c 'cat -- *.hlp')
+    read -r sw _ sc _ < <("$measure" "${cold[@]}" "$runs" "$dir" "$tool" 1 '*.HLP')
+    read -r lw _ lc _ < <("$measure" "${cold[@]}" "$runs" "$dir" "$tool" 1 "@$dir/.rsp")
+    awk -v n="$count" -v cw="$cw" -v cc="$cc" -v sw="$sw" -v sc="$sc" -v lw="$lw" -v lc="$lc" 'BEGIN {
+      printf "| %d | warm | %.3f | %.3f | %.2f | %.3f | %.2f |\n", n, cw, sw, sw / cw, lw, lw / cw
+      printf "| %d | cold | %.3f | %.3f | %.2f | %.3f | %.2f |\n", n, cc, sc, sc / cc, lc, lc / cc }'
+  done
+fi
+
 echo
-echo "| sources (2 phrases each) | cat s | bruntel 1 *.HLP s | × cat | bruntel 1 @list s | × cat |"
-echo "|---:|---:|---:|---:|---:|---:|"
-for count in 25000 50000; do
-  dir=$(corpus $((count * 2)) "$count")
-  read -r tCat _ < <(timed "$dir" sh -c 'cat -- *.hlp')
-  read -r tStar _ < <(timed "$dir" "$tool" 1 '*.HLP')
-  read -r tList _ < <(timed "$dir" "$tool" 1 "@$corpora/p$((count * 2))-s$count.rsp")
-  awk -v n="$count" -v c="$tCat" -v a="$tStar" -v b="$tList" 'BEGIN {
-    printf "| %d | %.3f | %.3f | %.2f | %.3f | %.2f |\n", n, c, a, a / c, b, b / c }'
-done
+echo "Load after: $(uptime)"
+echo
+# The targets, cold on the realistic corpus: the medians of the paired
+# rounds' ratios, and the peak memory of the large runs.
+echo "Targets (cold, realistic corpus):"
+awk -v check="${CHECK_TARGETS:-0}" '
+  $1 == "realistic" && $3 == "cold" { cat[$2] = $4; pipe[$2] = $5; bytes[$2] = $6 }
+  function verdict(what, value, limit) {
+    if (value == "") { printf "- %s at most %s: not measured\n", what, limit; return }
+    ok = value <= limit
+    printf "- %s at most %s: %.2f %s\n", what, limit, value, ok ? "PASS" : "MISS"
+    if (!ok) ++missed
+  }
+  END {
+    verdict("10^3 phrases, bruntel/cat", cat[1000], 1.3)
+    verdict("10^4 phrases, bruntel/pipeline", pipe[10000], 1.0)
+    verdict("10^6 phrases, bruntel/pipeline", pipe[1000000], 1.4)
+    verdict("10^7 phrases, bruntel/pipeline", pipe[10000000], 1.5)
+    verdict("10^6 phrases, bytes/phrase", bytes[1000000], 130)
+    verdict("10^7 phrases, bytes/phrase", bytes[10000000], 130)
+    exit check == 1 && missed > 0
+  }' "$results" || {
+  echo "bench: a target was missed (CHECK_TARGETS=1)" >&2
+  exit 1
+}
