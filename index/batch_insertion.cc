@@ -52,6 +52,7 @@ IndexNode* commonStart(IndexNode& root, const IndexEntry& first,
                        const IndexEntry& last) {
   IndexNode* node = &root;
   for (;;) {
+    prefetchPhrases(*node);
     NodeSearch a = searchNode(*node, first);
     if (a.present) return node;
     NodeSearch b = searchNode(*node, last);

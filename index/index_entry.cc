@@ -45,19 +45,4 @@ IndexEntry& IndexEntry::operator=(const IndexEntry& other) noexcept {
   return *this;
 }
 
-IndexEntry::IndexEntry(IndexEntry&& other) noexcept : context{} {
-  *this = std::move(other);
-}
-
-IndexEntry& IndexEntry::operator=(IndexEntry&& other) noexcept {
-  if (this == &other) return *this;
-  text = std::move(other.text);
-  if (text) {
-    std::memcpy(context, other.context, sizeof context);
-  } else {
-    std::memset(context, 0, sizeof context);
-  }
-  return *this;
-}
-
 }  // namespace bruntel

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace bruntel {
 
@@ -23,9 +24,21 @@ class IndexEntry {
   IndexEntry(std::string_view phrase, std::string_view contextName) noexcept;
   IndexEntry(const IndexEntry& other) noexcept;
   IndexEntry& operator=(const IndexEntry& other) noexcept;
-  // Moves never copy the phrase; the source is left without one.
-  IndexEntry(IndexEntry&& other) noexcept;
-  IndexEntry& operator=(IndexEntry&& other) noexcept;
+  // Moves never copy the phrase; the source is left without one. Inline:
+  // the tree moves entries whenever it makes room in a node.
+  IndexEntry(IndexEntry&& other) noexcept : context{} {
+    *this = std::move(other);
+  }
+  IndexEntry& operator=(IndexEntry&& other) noexcept {
+    if (this == &other) return *this;
+    text = std::move(other.text);
+    if (text) {
+      std::memcpy(context, other.context, sizeof context);
+    } else {
+      std::memset(context, 0, sizeof context);
+    }
+    return *this;
+  }
   ~IndexEntry() = default;
 
   std::unique_ptr<char[]> text;

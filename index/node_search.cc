@@ -5,7 +5,6 @@
 namespace bruntel {
 
 NodeSearch searchNode(const IndexNode& node, const IndexEntry& key) {
-  prefetchPhrases(node);
   int low = 0;
   int high = node.count - 1;
   while (high >= low) {
@@ -22,22 +21,31 @@ NodeSearch searchNode(const IndexNode& node, const IndexEntry& key) {
   return {false, low};
 }
 
+namespace {
+
+NodeSearch fetchAndSearch(const IndexNode& node, const IndexEntry& key) {
+  prefetchPhrases(node);
+  return searchNode(node, key);
+}
+
+}  // namespace
+
 IndexTree::FindResult findEntryFrom(IndexNode& start, const IndexEntry& key) {
   IndexNode* node = &start;
-  NodeSearch search = searchNode(*node, key);
+  NodeSearch search = fetchAndSearch(*node, key);
   // Below the first entry or above the last of a node the key may belong
   // beside it; only the root covers every key.
   while (!search.present && node->parent != nullptr &&
          (search.position == 0 || search.position == node->count)) {
     node = node->parent;
-    search = searchNode(*node, key);
+    search = fetchAndSearch(*node, key);
   }
   for (;;) {
     if (search.present) return {true, node, search.position};
     IndexNode* child = node->children[search.position].get();
     if (child == nullptr) return {false, node, search.position};
     node = child;
-    search = searchNode(*node, key);
+    search = fetchAndSearch(*node, key);
   }
 }
 

@@ -13,7 +13,8 @@ struct NodeSearch {
   int position;  // the equal entry's slot, or the entries that sort before
 };
 
-// Binary search over the node's entries.
+// Binary search over the node's entries. Asks for none of their phrases
+// ahead: callers that search many nodes at once ask for them first.
 NodeSearch searchNode(const IndexNode& node, const IndexEntry& key);
 
 // Gives what findEntry gives, starting from any node of the tree: it climbs
