@@ -4,7 +4,7 @@
 if(BRUNTEL_TESTS)
   # The tests' own operator new, for allocation-failure sweeps.
   add_library(bruntel_test_alloc testing/alloc_fail.cc)
-  target_link_libraries(bruntel_test_alloc PUBLIC ${BRUNTEL_GTEST})
+  target_link_libraries(bruntel_test_alloc PUBLIC bruntel_heap ${BRUNTEL_GTEST})
 endif()
 add_library(bruntel_test_tree testing/tree_check.cc)
 target_link_libraries(bruntel_test_tree PUBLIC bruntel_index)

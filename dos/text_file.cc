@@ -44,8 +44,10 @@ TextReader::~TextReader() = default;
 
 bool TextReader::refill() {
   if (sourceDrained) return false;
-  // The first block holds at least a mark's length of the file, however
-  // the source hands out its bytes, so that a mark read in pieces is seen.
+  // The first block (none has been read while blockEnd is 0) holds at
+  // least a mark's length of the file, however the source hands out its
+  // bytes, so that a mark read in pieces is seen.
+  const bool atFileStart = blockEnd == 0;
   const std::size_t wanted = atFileStart ? kUtf8Mark.size() : 1;
   std::size_t got = 0;
   while (got < wanted) {
@@ -60,11 +62,8 @@ bool TextReader::refill() {
   if (got == 0) return false;
   blockStart = 0;
   blockEnd = got;
-  if (atFileStart) {
-    atFileStart = false;
-    if (std::string_view(block.get(), got).starts_with(kUtf8Mark))
-      blockStart = kUtf8Mark.size();
-  }
+  if (atFileStart && std::string_view(block.get(), got).starts_with(kUtf8Mark))
+    blockStart = kUtf8Mark.size();
   // A mark holds no Ctrl-Z, so searching the whole block is the same.
   const void* ctrlZ = std::memchr(block.get(), kCtrlZ, blockEnd);
   blockCtrlZ = ctrlZ ? static_cast<std::size_t>(

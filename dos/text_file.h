@@ -45,7 +45,6 @@ class TextReader {
   std::unique_ptr<char[]> line;
   std::size_t lineCapacity = 0;
   bool atEnd = false;
-  bool atFileStart = true;  // the next block is the file's first
   bool sourceDrained = false;
   bool readError = false;
 };

@@ -22,7 +22,8 @@ void* allocateAligned(std::size_t size, std::size_t alignment) noexcept {
   // msvcrt adds the alignment and a pointer to the size without checking
   // for a wrap, and would give a small block for a huge request.
   if (size > SIZE_MAX - alignment - sizeof(void*)) return nullptr;
-  return ::_aligned_malloc(size, alignment);
+  // A block of no bytes is still a block of its own.
+  return ::_aligned_malloc(size == 0 ? 1 : size, alignment);
 }
 
 void freeAligned(void* block) noexcept { ::_aligned_free(block); }

@@ -26,23 +26,30 @@ class IndexEntry {
   IndexEntry& operator=(const IndexEntry& other) noexcept;
   // Moves never copy the phrase; the source is left without one. Inline:
   // the tree moves entries whenever it makes room in a node.
-  IndexEntry(IndexEntry&& other) noexcept : context{} {
-    *this = std::move(other);
+  IndexEntry(IndexEntry&& other) noexcept : text(std::move(other.text)) {
+    takeContext(other);
   }
   IndexEntry& operator=(IndexEntry&& other) noexcept {
     if (this == &other) return *this;
     text = std::move(other.text);
-    if (text) {
-      std::memcpy(context, other.context, sizeof context);
-    } else {
-      std::memset(context, 0, sizeof context);
-    }
+    takeContext(other);
     return *this;
   }
   ~IndexEntry() = default;
 
   std::unique_ptr<char[]> text;
   char context[kContextLength + 1];
+
+ private:
+  // After `text` has been taken from `other`: its name with it, or the
+  // empty name when there was no phrase to take.
+  void takeContext(const IndexEntry& other) noexcept {
+    if (text) {
+      std::memcpy(context, other.context, sizeof context);
+    } else {
+      std::memset(context, 0, sizeof context);
+    }
+  }
 };
 
 // Byte-value order of two phrases (unsigned bytes, no case folding); a

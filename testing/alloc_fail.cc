@@ -1,32 +1,20 @@
 #include "testing/alloc_fail.h"
 
-#include <cstdlib>
-#ifdef _WIN32
-#include <malloc.h>
-#endif
+#include <algorithm>
+#include <cstddef>
 
+#include "heap/region_memory.h"
 #include "heap/replacement_new.h"
 
 namespace bruntel::test {
 namespace {
 
-#ifdef _WIN32
-// msvcrt has no aligned_alloc, and its aligned blocks need their own free.
+// The system's blocks, through the heap's own seam to them, so that every
+// alignment has one free on every system.
 void* systemAllocate(std::size_t size, std::size_t alignment) noexcept {
-  if (alignment < alignof(std::max_align_t))
-    alignment = alignof(std::max_align_t);
-  return ::_aligned_malloc(size == 0 ? 1 : size, alignment);
+  return allocateAligned(size, std::max(alignment, alignof(std::max_align_t)));
 }
-void systemFree(void* block) noexcept { ::_aligned_free(block); }
-#else
-void* systemAllocate(std::size_t size, std::size_t alignment) noexcept {
-  return alignment > alignof(std::max_align_t)
-             ? std::aligned_alloc(
-                   alignment, (size + alignment - 1) / alignment * alignment)
-             : std::malloc(size == 0 ? 1 : size);
-}
-void systemFree(void* block) noexcept { std::free(block); }
-#endif
+void systemFree(void* block) noexcept { freeAligned(block); }
 
 bool armed = false;
 bool triggered = false;

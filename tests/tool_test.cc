@@ -37,6 +37,13 @@ ProcessResult runTool(const ScratchDir& dir, std::vector<std::string> args,
   return test::runProcess(toolCommand(std::move(args)), dir.path(), limits);
 }
 
+// The message for `name` below the scratch directory that cannot be opened.
+std::function<std::string(const ScratchDir&)> cannotOpen(const char* name) {
+  return [name](const ScratchDir& d) {
+    return "Error: unable to open " + d.dosPath(name) + ".\r\n";
+  };
+}
+
 const char* const kAlpha = test::kAlphaSource;
 const char* const kBeta = test::kBetaSource;
 const char kEarlier[] = "earlier index\r\n";
@@ -113,24 +120,18 @@ TEST(ToolTest, EveryOutcomeHasItsMessageAndStatus) {
       {"missing source after earlier ones",
        {"1", "alpha.hlp", "gone.hlp"},
        10,
-       [](const ScratchDir& d) {
-         return "Error: unable to open " + d.dosPath("GONE.HLP") + ".\r\n";
-       },
+       cannotOpen("GONE.HLP"),
        false},
       {"source that is a directory",
        {"1", "sub.hlp"},
        10,
-       [](const ScratchDir& d) {
-         return "Error: unable to open " + d.dosPath("SUB.HLP") + ".\r\n";
-       },
+       cannotOpen("SUB.HLP"),
        false,
        [](const ScratchDir& d) { d.makeDirectory("sub.hlp"); }},
       {"source that is a FIFO",
        {"1", "pipe.hlp"},
        10,
-       [](const ScratchDir& d) {
-         return "Error: unable to open " + d.dosPath("PIPE.HLP") + ".\r\n";
-       },
+       cannotOpen("PIPE.HLP"),
        false,
        [](const ScratchDir& d) { d.makeFifo("pipe.hlp"); }},
       {"another drive",
@@ -142,9 +143,7 @@ TEST(ToolTest, EveryOutcomeHasItsMessageAndStatus) {
       {"found name holding a backslash",
        {"1", "*.hlp"},
        10,
-       [](const ScratchDir& d) {
-         return "Error: unable to open " + d.dosPath("a\\b.hlp") + ".\r\n";
-       },
+       cannotOpen("a\\b.hlp"),
        false,
        [](const ScratchDir& d) {
          d.write("a\\b.hlp", kAlpha);
@@ -212,11 +211,6 @@ TEST(ToolTest, BadInputsHaveTheirDefinedOutcome) {
     randomBytes += static_cast<char>(state >> 24);
   }
   const std::string megabytes(4 << 20, 'm');
-  auto cannotOpen = [](const char* name) {
-    return [name](const ScratchDir& d) {
-      return "Error: unable to open " + d.dosPath(name) + ".\r\n";
-    };
-  };
   auto text = [](std::string s) {
     return [s](const ScratchDir&) { return s; };
   };
@@ -380,9 +374,7 @@ TEST(ToolTest, TheFirstRepeatInReadingOrderEndsTheRun) {
        [&](const ScratchDir& d) { d.makeSymlink("/proc/self/mem", "bad.hlp"); },
        {"1", "base.hlp", "bad.hlp"},
        10,
-       [](const ScratchDir& d) {
-         return "Error: unable to open " + d.dosPath("BAD.HLP") + ".\r\n";
-       }},
+       cannotOpen("BAD.HLP")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
