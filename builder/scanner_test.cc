@@ -224,9 +224,10 @@ TEST(ScannerTest, RepeatsInLongSourcesKeepExactlyThePhrasesReadBefore) {
 
 TEST(ScannerTest, ARepeatReadBeforeMemoryRunsOutIsStillReported) {
   // The reader's line buffer comes first, then the phrase copies in
-  // reading order, then the node that takes the first "a". Failing the
-  // buffer, a copy of "a" or that node runs out of memory before the repeat
-  // is refused; failing any copy read after the repeat must not.
+  // reading order, then the index's two buffers for the batch and the node
+  // that takes the first "a". Failing the buffer, a copy of "a" or what the
+  // index takes runs out of memory before the repeat is refused; failing
+  // any copy read after the repeat must not.
   std::string source = ";CONTEXT c\n;INDEX a\n;INDEX a\n";
   constexpr std::size_t kAfter = 30;
   for (std::size_t i = 0; i < kAfter; ++i)
@@ -250,7 +251,7 @@ TEST(ScannerTest, ARepeatReadBeforeMemoryRunsOutIsStillReported) {
         }
       },
       [](bool) {});
-  EXPECT_EQ(injected, 3 + kAfter + 1);
+  EXPECT_EQ(injected, 3 + kAfter + 3);
 }
 
 TEST(ScannerTest, RunningOutOfMemoryThrowsAndLeaksNothing) {

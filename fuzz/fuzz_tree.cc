@@ -1,7 +1,7 @@
 // The tree against a std::set: the same answers to every insertion, one by
 // one or in batches, the same order, and every structural rule. The batch
 // limits are small and chosen by the input, so that small trees take
-// batches sorted, in pieces and groups of every size.
+// batches in pieces and groups of every size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -82,11 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string_view input(reinterpret_cast<const char*>(data), size);
   Run run;
   // The first byte sets the limits: pieces of 1 to 8 keys, groups of 1 to
-  // 4, and the sorted path from height 0 (an empty tree) to 3.
+  // 4, and searches in groups from height 0 (an empty tree) to 3 on.
   if (!input.empty()) {
     auto byte = static_cast<unsigned char>(input[0]);
     run.limits = {.sortedBatch = 1u + (byte & 7u),
-                  .minSortedHeight = (byte >> 3) & 3,
+                  .minGroupHeight = (byte >> 3) & 3,
                   .searchGroup = 1u + (byte >> 5 & 3u)};
     input.remove_prefix(1);
   }

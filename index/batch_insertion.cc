@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "index/node_insertion.h"
 #include "index/node_search.h"
 #include "index/prefetch.h"
 
@@ -78,28 +79,21 @@ class BatchInsertion {
   BatchInsertion(const BatchInsertion&) = delete;
   BatchInsertion& operator=(const BatchInsertion&) = delete;
 
-  const IndexEntry* insert(std::span<IndexEntry> entries) {
-    if (entries.empty()) return nullptr;
-    std::size_t added = lowTree() ? insertInReadingOrder(entries)
-                                  : insertInSortedPieces(entries);
-    return added < entries.size() ? &entries[added] : nullptr;
-  }
+  const IndexEntry* insert(std::span<IndexEntry> entries);
 
  private:
   bool lowTree() const;
-  std::size_t insertInReadingOrder(std::span<IndexEntry> entries);
-  std::size_t insertInSortedPieces(std::span<IndexEntry> entries);
   std::size_t insertSorted(std::span<IndexEntry> piece);
   void sortByPhrase(std::span<const IndexEntry> piece);
   std::size_t firstRepeatInPiece() const;
+  std::size_t searchInTurn(std::span<const IndexEntry> piece,
+                           std::size_t firstRefused);
   std::size_t searchGroup(std::span<const IndexEntry> piece, std::size_t first,
                           std::size_t firstRefused);
   static IndexNode* stepKey(IndexNode& node, SortKey& key,
                             const IndexEntry& entry, std::size_t& firstRefused);
   void insertInPhraseOrder(std::span<IndexEntry> piece,
                            std::size_t firstRefused);
-  IndexTree::FindResult placeOf(const SortKey& key, const IndexEntry& entry,
-                                const IndexNode* changed) const;
 
   IndexTree& tree;
   const BatchLimits limits;
@@ -108,28 +102,8 @@ class BatchInsertion {
   std::unique_ptr<IndexNode*[]> searches;  // a group's: where each search is
 };
 
-bool BatchInsertion::lowTree() const {
-  int height = 0;
-  for (const IndexNode* n = tree.root.get();
-       n != nullptr && height < limits.minSortedHeight;
-       n = n->children[0].get()) {
-    ++height;
-  }
-  return height < limits.minSortedHeight;
-}
-
-std::size_t BatchInsertion::insertInReadingOrder(
-    std::span<IndexEntry> entries) {
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    IndexTree::FindResult where = tree.findEntry(entries[i]);
-    if (where.present) return i;
-    tree.insertOwned(entries[i], where);
-  }
-  return entries.size();
-}
-
-std::size_t BatchInsertion::insertInSortedPieces(
-    std::span<IndexEntry> entries) {
+const IndexEntry* BatchInsertion::insert(std::span<IndexEntry> entries) {
+  if (entries.empty()) return nullptr;
   // Taken before the tree changes, so that running out of memory here
   // leaves it as it was.
   keyBuffer = std::make_unique_for_overwrite<SortKey[]>(
@@ -142,18 +116,32 @@ std::size_t BatchInsertion::insertInSortedPieces(
         added, std::min(entries.size() - added, limits.sortedBatch));
     std::size_t taken = insertSorted(piece);
     added += taken;
-    if (taken < piece.size()) break;
+    if (taken < piece.size()) return &entries[added];
   }
-  return added;
+  return nullptr;
+}
+
+bool BatchInsertion::lowTree() const {
+  int height = 0;
+  for (const IndexNode* n = tree.root.get();
+       n != nullptr && height < limits.minGroupHeight;
+       n = n->children[0].get()) {
+    ++height;
+  }
+  return height < limits.minGroupHeight;
 }
 
 // Returns how many entries of `piece`, in reading order, were added.
 std::size_t BatchInsertion::insertSorted(std::span<IndexEntry> piece) {
   sortByPhrase(piece);
   std::size_t firstRefused = firstRepeatInPiece();
-  for (std::size_t first = 0; first < keys.size() && tree.root;
-       first += limits.searchGroup) {
-    firstRefused = searchGroup(piece, first, firstRefused);
+  if (!tree.root || lowTree()) {
+    firstRefused = searchInTurn(piece, firstRefused);
+  } else {
+    for (std::size_t first = 0; first < keys.size();
+         first += limits.searchGroup) {
+      firstRefused = searchGroup(piece, first, firstRefused);
+    }
   }
   insertInPhraseOrder(piece, firstRefused);
   return firstRefused;
@@ -186,6 +174,30 @@ std::size_t BatchInsertion::firstRepeatInPiece() const {
       first = std::min<std::size_t>(first, keys[i].reading);
   }
   return first;
+}
+
+// Searches the tree for the keys one after another, each from where the
+// search before it ended, and records where each ended. Returns
+// `firstRefused`, or the first key in reading order that the tree holds
+// when that comes before it.
+std::size_t BatchInsertion::searchInTurn(std::span<const IndexEntry> piece,
+                                         std::size_t firstRefused) {
+  IndexNode* from = nullptr;
+  for (SortKey& key : keys) {
+    if (key.reading >= firstRefused) continue;
+    const IndexEntry& entry = piece[key.reading];
+    IndexTree::FindResult where =
+        from != nullptr ? findEntryAfter(*from, entry) : tree.findEntry(entry);
+    if (where.node == nullptr) return firstRefused;  // an empty tree
+    if (where.present) {
+      firstRefused = key.reading;
+      continue;
+    }
+    key.hint = where.node;
+    key.position = static_cast<std::int16_t>(where.position);
+    from = where.node;
+  }
+  return firstRefused;
 }
 
 // Searches the tree for the group of keys from `first` on, a level at a
@@ -241,35 +253,47 @@ IndexNode* BatchInsertion::stepKey(IndexNode& node, SortKey& key,
 
 // A leaf changes only when a key is inserted into it, and the keys whose
 // searches ended in one leaf come one after another. So where a key's
-// search ended still holds unless the key inserted just before it had the
-// same leaf.
+// search ended still holds but for the keys inserted into the same leaf
+// just before it, each of which moved it one slot on; once the leaf has
+// split, the key is searched for again, from where the key before it
+// settled.
 void BatchInsertion::insertInPhraseOrder(std::span<IndexEntry> piece,
                                          std::size_t firstRefused) {
   constexpr std::size_t kAhead = 8;  // the leaves asked for ahead of need
-  const IndexNode* changed = nullptr;
+  const IndexNode* leaf = nullptr;   // the leaf of the key before
+  int taken = 0;                     // keys it has taken since the searches
+  bool split = false;                // whether it has split since
+  IndexNode* previous = nullptr;     // where the key inserted last settled
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (i + kAhead < keys.size() && keys[i + kAhead].hint)
       prefetchNode(keys[i + kAhead].hint);
     const SortKey& key = keys[i];
     if (key.reading >= firstRefused) continue;
     IndexEntry& entry = piece[key.reading];
-    IndexTree::FindResult where = placeOf(key, entry, changed);
+    if (key.hint != leaf) {
+      leaf = key.hint;
+      taken = 0;
+      split = false;
+    }
+    IndexTree::FindResult where;
+    if (leaf != nullptr && !split) {
+      where = {
+          .present = false, .node = key.hint, .position = key.position + taken};
+    } else {
+      where = previous != nullptr ? findEntryAfter(*previous, entry)
+                                  : tree.findEntry(entry);
+    }
     assert(!where.present);
-    changed = key.hint;
-    tree.insertOwned(entry, where);
+    const int before = leaf != nullptr ? leaf->count : 0;
+    previous = insertOwned(tree, entry, where);
+    if (leaf != nullptr) {
+      if (leaf->count == before + 1) {
+        ++taken;
+      } else {
+        split = true;
+      }
+    }
   }
-}
-
-// Where the key goes in, `changed` being the leaf that took the key before
-// it: where its search ended, or else a search again from there.
-IndexTree::FindResult BatchInsertion::placeOf(const SortKey& key,
-                                              const IndexEntry& entry,
-                                              const IndexNode* changed) const {
-  if (key.hint != nullptr && key.hint != changed)
-    return {.present = false, .node = key.hint, .position = key.position};
-  IndexNode* start = key.hint != nullptr ? key.hint : tree.root.get();
-  if (start == nullptr) return {};
-  return findEntryFrom(*start, entry);
 }
 
 const IndexEntry* insertBatch(IndexTree& tree, std::span<IndexEntry> entries,

@@ -16,18 +16,20 @@ namespace bruntel {
 struct BatchLimits {
   // Keys inserted by one sort; a larger batch is taken in pieces.
   std::size_t sortedBatch = 2048;
-  // Below this height a batch goes in in reading order: a tree this low
-  // stays in the caches, where sorting costs more than the misses it saves.
-  int minSortedHeight = 6;
+  // Below this height each key's search starts where the one before it
+  // ended; from this height on, the searches of a group go down side by
+  // side from where their paths part, so that their misses overlap. A tree
+  // this low stays in the caches, where there are few misses to overlap.
+  int minGroupHeight = 7;
   // Keys whose searches run side by side, so that their misses overlap.
   std::size_t searchGroup = 32;
 };
 
 // Does what IndexTree::insertEntries does, with `limits` for the defaults.
-// Into a tree at least `minSortedHeight` high the entries go in in order of
-// phrase, each search starting where it ended in the tree as it was:
-// consecutive phrases share most of their path, which is then already in
-// the cache. The buffers this takes are on the heap.
+// The entries go in in order of phrase, each from where its search ended
+// in the tree as it was: consecutive phrases share most of their path,
+// which is then already in the cache. The buffers this takes are on the
+// heap.
 const IndexEntry* insertBatch(IndexTree& tree, std::span<IndexEntry> entries,
                               const BatchLimits& limits);
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "index/batch_insertion.h"
+#include "index/node_insertion.h"
 #include "index/node_search.h"
 #include "index/out_of_memory.h"
 #include "index/prefetch.h"
@@ -103,14 +104,6 @@ std::unique_ptr<IndexNode> splitNode(IndexNode& node, int pos,
   return fresh;
 }
 
-// Where `parent` links `child`: found by the links alone, without reading
-// a phrase.
-int childSlot(const IndexNode& parent, const IndexNode& child) {
-  int slot = 0;
-  while (parent.children[slot].get() != &child) ++slot;
-  return slot;
-}
-
 // Calls `visit(entry)` for every entry under `node` in order. A visitor
 // that reads no phrase has none fetched ahead.
 template <bool kReadsPhrases, typename Visit>
@@ -148,7 +141,7 @@ bool IndexTree::insertEntry(const IndexEntry& key) {
   if (where.present) return false;
   IndexEntry carry(key);
   if (key.text && !carry.text) throwOutOfMemory();
-  insertOwned(carry, where);
+  insertOwned(*this, carry, where);
   return true;
 }
 
@@ -156,7 +149,8 @@ const IndexEntry* IndexTree::insertEntries(std::span<IndexEntry> entries) {
   return insertBatch(*this, entries, BatchLimits{});
 }
 
-void IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
+IndexNode* insertOwned(IndexTree& tree, IndexEntry& carry,
+                       const IndexTree::FindResult& where) {
   // Allocate every node the insertion needs before touching the tree, so
   // that running out of memory leaves it as it was: one per full node on
   // the way up, and a new root if the splits reach the top.
@@ -172,12 +166,17 @@ void IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
   std::unique_ptr<IndexNode> right;
   node = where.node;
   int pos = where.position;
+  // Where the new entry settles: it goes up with a split only while it is
+  // the median.
+  IndexNode* home = nullptr;
   while (node != nullptr) {
     if (node->count < kMaxEntries) {
       insertIntoNode(*node, pos, carry, std::move(right));
-      return;
+      return home != nullptr ? home : node;
     }
     right = splitNode(*node, pos, carry, std::move(right), spare.take());
+    if (home == nullptr && pos != kKeep)
+      home = pos < kKeep ? node : right.get();
     IndexNode* split = node;
     node = node->parent;
     if (node != nullptr) pos = childSlot(*node, *split);
@@ -185,9 +184,10 @@ void IndexTree::insertOwned(IndexEntry& carry, const FindResult& where) {
   std::unique_ptr<IndexNode> newRoot = spare.take();
   newRoot->count = 1;
   newRoot->entries[0] = std::move(carry);
-  adopt(*newRoot, newRoot->children[0], std::move(root));
+  adopt(*newRoot, newRoot->children[0], std::move(tree.root));
   adopt(*newRoot, newRoot->children[1], std::move(right));
-  root = std::move(newRoot);
+  tree.root = std::move(newRoot);
+  return home != nullptr ? home : tree.root.get();
 }
 
 void IndexTree::forEachEntry(Visitor visitor, void* data) const {

@@ -85,10 +85,8 @@ class IndexTree {
  private:
   // index/'s own code for batches, which works on the nodes directly.
   friend class BatchInsertion;
-
-  // Moves `carry` in at `where`, which findEntry gave for it in the tree as
-  // it is.
-  void insertOwned(IndexEntry& carry, const FindResult& where);
+  friend IndexNode* insertOwned(IndexTree& tree, IndexEntry& carry,
+                                const FindResult& where);
 
   std::unique_ptr<IndexNode> root;
 };

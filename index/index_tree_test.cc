@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "index/batch_insertion.h"
+#include "index/node_insertion.h"
 #include "testing/alloc_fail.h"
 #include "testing/tree_check.h"
 
@@ -183,6 +184,35 @@ TEST(IndexTreeTest, KeepsEveryInvariantAfterEachInsertionInAnyOrder) {
   }
 }
 
+TEST(IndexTreeTest, AnInsertionGivesTheNodeThatHoldsTheNewEntry) {
+  // Ascending, descending and shuffled phrases split nodes with the new
+  // entry in every slot: kept on the left, moved to the right, or going up
+  // as the median, through one split or several.
+  const std::vector<std::string> sorted = numbered(2000);
+  std::vector<std::string> descending(sorted.rbegin(), sorted.rend());
+  std::vector<std::string> shuffled = sorted;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  const std::vector<std::string>* orders[] = {&sorted, &descending, &shuffled};
+  for (const std::vector<std::string>* order : orders) {
+    IndexTree tree;
+    for (const std::string& phrase : *order) {
+      IndexEntry entry(phrase, "C");
+      const char* text = entry.text.get();
+      const IndexNode* home = insertOwned(tree, entry, tree.findEntry(entry));
+      ASSERT_NE(home, nullptr);
+      const IndexEntry* begin = home->entries;
+      EXPECT_NE(std::find_if(begin, begin + home->count,
+                             [text](const IndexEntry& held) {
+                               return held.text.get() == text;
+                             }),
+                begin + home->count)
+          << phrase;
+      if (::testing::Test::HasFailure()) return;
+    }
+    checkTree(tree);
+  }
+}
+
 TEST(IndexTreeTest, RunningOutOfMemoryLeavesTheTreeAsItWas) {
   // Grow the tree until inserting a phrase above all others must split a
   // leaf, every node above it and the root, then fail each allocation that
@@ -238,7 +268,7 @@ int heightOf(const IndexTree& tree) {
 // Limits that send batches into a tree of a few hundred entries sorted, in
 // small pieces and groups.
 constexpr BatchLimits kSmallLimits{
-    .sortedBatch = 16, .minSortedHeight = 3, .searchGroup = 5};
+    .sortedBatch = 16, .minGroupHeight = 3, .searchGroup = 5};
 
 // Inserts `batch` into `tree` with `limits`, or with insertEntries when
 // there are none, and into `twin`, which holds the same entries, one by
@@ -297,8 +327,9 @@ TEST(IndexTreeTest, InsertEntriesAddsWhatInsertingOneByOneAddsUpToARefusal) {
        1},
       {"first entry refused", {"phrase 00000", "a"}, 0},
   };
-  // A low tree, which takes a batch in reading order, through the tree's
-  // own limits; and one high enough for small limits to sort batches.
+  // A low tree, in which each key's search starts where the one before it
+  // ended, through the tree's own limits; and one high enough for small
+  // limits to search in groups.
   struct Fill {
     int phrases;
     std::optional<BatchLimits> limits;
@@ -316,7 +347,7 @@ TEST(IndexTreeTest, InsertEntriesAddsWhatInsertingOneByOneAddsUpToARefusal) {
         ASSERT_TRUE(twin.insertEntry(IndexEntry(p, "T")));
       }
       if (fill.limits) {
-        ASSERT_GE(heightOf(tree), fill.limits->minSortedHeight);
+        ASSERT_GE(heightOf(tree), fill.limits->minGroupHeight);
       }
       expectSameAsOneByOne(tree, twin, row.batch, row.added, fill.limits);
     }
@@ -364,8 +395,8 @@ TEST(IndexTreeTest, InsertEntriesMatchesOneByOneOnLargeBatches) {
   // every group of one entry, and a sorted path from the first entry on.
   const BatchLimits limitSets[] = {
       kSmallLimits,
-      {.sortedBatch = 1, .minSortedHeight = 1, .searchGroup = 1},
-      {.sortedBatch = kPiece, .minSortedHeight = 1, .searchGroup = kPiece}};
+      {.sortedBatch = 1, .minGroupHeight = 1, .searchGroup = 1},
+      {.sortedBatch = kPiece, .minGroupHeight = 1, .searchGroup = kPiece}};
   for (const BatchLimits& limits : limitSets) {
     SCOPED_TRACE(limits.sortedBatch);
     std::mt19937 random(20261222);
@@ -382,7 +413,7 @@ TEST(IndexTreeTest, InsertEntriesMatchesOneByOneOnLargeBatches) {
       ASSERT_TRUE(tree.insertEntry(IndexEntry(inTree.back(), "T")));
       ASSERT_TRUE(twin.insertEntry(IndexEntry(inTree.back(), "T")));
     }
-    ASSERT_GE(heightOf(tree), limits.minSortedHeight);
+    ASSERT_GE(heightOf(tree), limits.minGroupHeight);
     const std::string largestInTree =
         *std::max_element(inTree.begin(), inTree.end());
     for (const Row& row : rows) {
@@ -421,7 +452,7 @@ TEST(IndexTreeTest, RunningOutOfMemoryInABatchLeavesWholeInsertionsOnly) {
         tree.emplace();
         for (const std::string& p : phrases)
           ASSERT_TRUE(tree->insertEntry(IndexEntry(p, "T")));
-        ASSERT_GE(heightOf(*tree), kSmallLimits.minSortedHeight);
+        ASSERT_GE(heightOf(*tree), kSmallLimits.minGroupHeight);
         entries.clear();
         for (const std::string& p : batch) entries.emplace_back(p, "B");
       },

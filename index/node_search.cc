@@ -28,6 +28,18 @@ NodeSearch fetchAndSearch(const IndexNode& node, const IndexEntry& key) {
   return searchNode(node, key);
 }
 
+// Goes down from `node`, whose search for the key gave `search`.
+IndexTree::FindResult descend(IndexNode* node, NodeSearch search,
+                              const IndexEntry& key) {
+  for (;;) {
+    if (search.present) return {true, node, search.position};
+    IndexNode* child = node->children[search.position].get();
+    if (child == nullptr) return {false, node, search.position};
+    node = child;
+    search = fetchAndSearch(*node, key);
+  }
+}
+
 }  // namespace
 
 IndexTree::FindResult findEntryFrom(IndexNode& start, const IndexEntry& key) {
@@ -40,13 +52,30 @@ IndexTree::FindResult findEntryFrom(IndexNode& start, const IndexEntry& key) {
     node = node->parent;
     search = fetchAndSearch(*node, key);
   }
-  for (;;) {
-    if (search.present) return {true, node, search.position};
-    IndexNode* child = node->children[search.position].get();
-    if (child == nullptr) return {false, node, search.position};
-    node = child;
+  return descend(node, search, key);
+}
+
+IndexTree::FindResult findEntryAfter(IndexNode& start, const IndexEntry& key) {
+  IndexNode* node = &start;
+  NodeSearch search = fetchAndSearch(*node, key);
+  while (!search.present && search.position == node->count) {
+    // The entry that bounds `node`'s subtree on the right is the one after
+    // the link to it in the first ancestor that does not link it last.
+    const IndexNode* child = node;
+    IndexNode* up = node->parent;
+    int slot = 0;
+    while (up != nullptr && (slot = childSlot(*up, *child)) == up->count) {
+      child = up;
+      up = up->parent;
+    }
+    if (up == nullptr) break;
+    int order = comparePhrases(key, up->entries[slot]);
+    if (order < 0) break;
+    if (order == 0) return {true, up, slot};
+    node = up;
     search = fetchAndSearch(*node, key);
   }
+  return descend(node, search, key);
 }
 
 }  // namespace bruntel

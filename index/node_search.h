@@ -24,4 +24,19 @@ NodeSearch searchNode(const IndexNode& node, const IndexEntry& key);
 // `start` lies near where the key belongs.
 IndexTree::FindResult findEntryFrom(IndexNode& start, const IndexEntry& key);
 
+// The same for a key that sorts after a key whose place lies under
+// `start`, as the next of keys taken in order of phrase does: then the key
+// lies under `start` unless it sorts after its last entry, and only the
+// entries that bound `start`'s subtree on the right are compared on the way
+// up.
+IndexTree::FindResult findEntryAfter(IndexNode& start, const IndexEntry& key);
+
+// Where `parent` links `child`: found by the links alone, without reading
+// a phrase.
+inline int childSlot(const IndexNode& parent, const IndexNode& child) {
+  int slot = 0;
+  while (parent.children[slot].get() != &child) ++slot;
+  return slot;
+}
+
 }  // namespace bruntel
