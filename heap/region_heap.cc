@@ -11,15 +11,22 @@ namespace {
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kLargest = 512;
 constexpr std::size_t kClasses = kLargest / kGranule;
-constexpr std::size_t kRegion = std::size_t{2} << 20;
 // 16 GiB of a 64-bit address space; a quarter of a 32-bit one, which leaves
 // malloc, the stacks and the libraries the rest.
 constexpr std::size_t kReserve = std::size_t{1}
                                  << (sizeof(void*) >= 8 ? 34 : 30);
-constexpr std::size_t kRegions = kReserve / kRegion;
-// A class's first regions stay in small pages, so that a small run does not
-// pay for whole huge pages it barely touches.
-constexpr int kSmallPageRegions = 2;
+// What a class takes of the range at a time, one small page: its blocks
+// lie together, and a class barely used holds one page.
+constexpr std::size_t kChunk = std::size_t{4} << 10;
+constexpr std::size_t kChunks = kReserve / kChunk;
+// What is backed at a time: one huge page, where the kernel offers them.
+// Faulting one in costs about what faulting in 30 to 40 small pages does,
+// and a run of a few thousand phrases touches hundreds.
+constexpr std::size_t kRegion = std::size_t{2} << 20;
+// The heap's first bytes stay in small pages, so that a small run does not
+// pay for a huge page it barely touches: the end of the range's first
+// region, where the huge regions then follow.
+constexpr std::size_t kSmallStart = std::size_t{256} << 10;
 // Where a memory checker watches, each block has this much after it that
 // no one may touch.
 constexpr std::size_t kRedZone = kGranule;
@@ -32,18 +39,18 @@ struct SizeClass {
   char* next = nullptr;
   char* end = nullptr;
   FreeBlock* free = nullptr;
-  int regions = 0;
 };
 
 struct Heap {
   char* base = nullptr;
-  char* unused = nullptr;
+  char* unused = nullptr;     // the first chunk no class has taken
+  char* committed = nullptr;  // the end of what is backed
   bool reserveTried = false;
   // Whether a memory checker watches the blocks; set once, before the
   // first block is carved.
   bool watched = false;
   SizeClass classes[kClasses] = {};
-  unsigned char regionClass[kRegions] = {};
+  unsigned char chunkClass[kChunks] = {};
 };
 
 // Set before any code runs: blocks allocated by static initializers that run
@@ -58,7 +65,8 @@ bool reserve() {
   if (range == nullptr) return false;
   auto address = reinterpret_cast<std::uintptr_t>(range);
   heap.base = reinterpret_cast<char*>((address + kRegion - 1) & ~(kRegion - 1));
-  heap.unused = heap.base;
+  heap.unused = heap.base + kRegion - kSmallStart;
+  heap.committed = heap.unused;
   if (checkers::watching()) {
     heap.watched = true;
     checkers::watchRange(heap.base, kReserve);
@@ -66,31 +74,38 @@ bool reserve() {
   return true;
 }
 
-// What a block of class `index` takes of its region.
+// What a block of class `index` takes of its chunk.
 constexpr std::size_t span(std::size_t index, bool watched) {
   return (index + 1) * kGranule + (watched ? kRedZone : 0);
 }
 
-// Beyond the regions, blocks come from the system with the same alignment
+// Beyond the classes, blocks come from the system with the same alignment
 // as the heap's own: malloc promises only 8 bytes on some 32-bit systems.
 void* allocateElsewhere(std::size_t size) noexcept {
   return allocateAligned(size, kGranule);
 }
 
-bool addRegion(std::size_t index) {
-  if (heap.base == nullptr && (heap.reserveTried || !reserve())) return false;
-  if (heap.unused == heap.base + kReserve) return false;
-  char* region = heap.unused;
-  SizeClass& sizeClass = heap.classes[index];
-  if (!commitRegion(region, kRegion, sizeClass.regions >= kSmallPageRegions))
+// Backs the small start, and after it one region at a time.
+bool commitMore() {
+  char* at = heap.committed;
+  const bool small = at < heap.base + kRegion;
+  const std::size_t size = small ? kSmallStart : kRegion;
+  if (at == heap.base + kReserve || !commitRegion(at, size, !small))
     return false;
-  if (heap.watched) checkers::hide(region, kRegion);
-  ++sizeClass.regions;
-  heap.unused += kRegion;
-  heap.regionClass[static_cast<std::size_t>(region - heap.base) / kRegion] =
+  if (heap.watched) checkers::hide(at, size);
+  heap.committed += size;
+  return true;
+}
+
+bool addChunk(std::size_t index) {
+  if (heap.base == nullptr && (heap.reserveTried || !reserve())) return false;
+  if (heap.unused == heap.committed && !commitMore()) return false;
+  char* chunk = heap.unused;
+  heap.unused += kChunk;
+  heap.chunkClass[static_cast<std::size_t>(chunk - heap.base) / kChunk] =
       static_cast<unsigned char>(index);
-  sizeClass.next = region;
-  sizeClass.end = region + kRegion;
+  heap.classes[index].next = chunk;
+  heap.classes[index].end = chunk + kChunk;
   return true;
 }
 
@@ -106,8 +121,8 @@ void* allocateIn(std::size_t index, std::size_t size) noexcept {
   } else {
     if (static_cast<std::size_t>(sizeClass.end - sizeClass.next) <
         span(index, kWatched)) {
-      if (!addRegion(index)) return allocateElsewhere((index + 1) * kGranule);
-      // The first region reserves the range, and only then is it known
+      if (!addChunk(index)) return allocateElsewhere((index + 1) * kGranule);
+      // The first chunk reserves the range, and only then is it known
       // whether a checker watches.
       if constexpr (!kWatched) {
         if (heap.watched) return allocateIn<true>(index, size);
@@ -143,9 +158,9 @@ void regionFree(void* block) noexcept {
     return;
   }
   std::size_t index =
-      heap.regionClass[static_cast<std::size_t>(static_cast<char*>(block) -
-                                                heap.base) /
-                       kRegion];
+      heap.chunkClass[static_cast<std::size_t>(static_cast<char*>(block) -
+                                               heap.base) /
+                      kChunk];
   auto* freed = static_cast<FreeBlock*>(block);
   if (heap.watched) checkers::showLink(freed, sizeof(FreeBlock));
   freed->next = heap.classes[index].free;

@@ -4,11 +4,12 @@
 
 namespace bruntel {
 
-// The tool's heap for small blocks: each size class is carved from its own
-// large regions of one reserved address range, and a class that keeps
-// growing gets its further regions backed by huge pages where the kernel
-// offers them. A large index (a million phrases and their nodes) is then
-// reached with far fewer TLB misses. Blocks are 16-byte aligned; sizes
+// The tool's heap for small blocks: each size class takes 4 KiB chunks of
+// one reserved address range as it grows. The range is backed 2 MiB at a
+// time, by huge pages where the kernel offers them, except for its first
+// 256 KiB, where a small run stays in small pages. A larger run then takes
+// few page faults, and a large index (a million phrases and their nodes)
+// is reached with far fewer TLB misses. Blocks are 16-byte aligned; sizes
 // above 512 bytes, and everything once the range cannot be reserved or is
 // used up, come from the system (allocateAligned). AddressSanitizer and
 // valgrind see the heap's blocks as they see malloc's. Single-threaded, as

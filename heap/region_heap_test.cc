@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -158,25 +160,33 @@ bool adviceShows() {
 }
 #endif
 
-TEST(RegionHeapTest, AClassThatKeepsGrowingAsksForHugePages) {
+TEST(RegionHeapTest, TheFirstBlocksLieInSmallPagesAndTheRestAsksForHugePages) {
 #ifndef __linux__
   GTEST_SKIP() << "huge pages are asked for on Linux only";
 #else
   if (!adviceShows())
     GTEST_SKIP() << "the system does not show huge-page advice (emulated?)";
-  // 8 MiB of 512-byte blocks, a class no other test here fills: its first
-  // regions in small pages, the later ones asking for huge pages.
-  std::vector<void*> blocks;
-  for (int i = 0; i < 16384; ++i) {
-    blocks.push_back(regionAllocate(512));
-    ASSERT_TRUE(regionOwns(blocks.back()));
-  }
-  const std::string first = pageFlags(blocks.front());
-  const std::string last = pageFlags(blocks.back());
-  EXPECT_NE(first, "");
-  EXPECT_EQ(first.find(" hg "), std::string::npos) << first;
-  EXPECT_NE(last.find(" hg "), std::string::npos) << last;
-  for (void* block : blocks) regionFree(block);
+  // In a fresh process, so that no other test has taken the heap's start:
+  // 8 MiB of blocks, the first in small pages, the last asking for huge
+  // pages.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 16384; ++i) {
+          blocks.push_back(regionAllocate(512));
+          if (!regionOwns(blocks.back())) std::_Exit(2);
+        }
+        const std::string first = pageFlags(blocks.front());
+        const std::string last = pageFlags(blocks.back());
+        std::fprintf(stderr, "first: %s\nlast: %s\n", first.c_str(),
+                     last.c_str());
+        bool right = !first.empty() &&
+                     first.find(" hg ") == std::string::npos &&
+                     last.find(" hg ") != std::string::npos;
+        std::_Exit(right ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 #endif
 }
 
