@@ -78,6 +78,26 @@ std::string_view TextReader::readLine(std::size_t maxChars) {
     line = allocateBuffer(maxChars);
     lineCapacity = maxChars;
   }
+  // Most lines lie whole in the block and end in a line feed, with no
+  // Ctrl-Z and no carriage return but the one before it: handed out in
+  // place.
+  if (blockStart < blockEnd) {
+    const char* p = block.get() + blockStart;
+    const std::size_t window = std::min(blockEnd - blockStart, maxChars);
+    const auto* lineFeed =
+        static_cast<const char*>(std::memchr(p, '\n', window));
+    if (lineFeed != nullptr) {
+      const auto segment = static_cast<std::size_t>(lineFeed - p);
+      std::size_t size = segment;
+      if (size > 0 && p[size - 1] == '\r') --size;
+      if (blockCtrlZ - blockStart > segment &&
+          std::memchr(p, '\r', size) == nullptr) {
+        blockStart += segment + 1;
+        return {p, size};
+      }
+    }
+  }
+
   std::size_t count = 0;
   // Gathers a piece of the current block into the line buffer.
   auto take = [&](const char* from, std::size_t size) {

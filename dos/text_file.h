@@ -88,7 +88,7 @@ class TextWriter {
 
  private:
   static constexpr std::string_view kLineEnd{"\r\n", 2};
-  static constexpr std::size_t kBufferSize = std::size_t{256} << 10;
+  static constexpr std::size_t kBufferSize = std::size_t{64} << 10;
 
   void writePieces(std::string_view text);
 
