@@ -36,6 +36,10 @@ struct SortKey {
   std::int16_t position;  // the key's slot in `hint`
 };
 
+constexpr std::size_t kByteValues = 256;
+
+std::size_t firstByte(const SortKey& key) { return key.head >> 56; }
+
 // The order of comparePhraseTexts, mostly decided by the leading bytes.
 int compareKeys(const SortKey& a, const SortKey& b) {
   if (a.head != b.head) return a.head < b.head ? -1 : 1;
@@ -158,11 +162,33 @@ void BatchInsertion::sortByPhrase(std::span<const IndexEntry> piece) {
                .reading = static_cast<std::uint32_t>(i),
                .position = 0};
   }
-  std::sort(keys.data(), keys.data() + keys.size(),
-            [](const SortKey& a, const SortKey& b) {
-              int order = compareKeys(a, b);
-              return order < 0 || (order == 0 && a.reading < b.reading);
-            });
+  // First by the first byte, in place, then each run of one first byte by
+  // comparison: that halves the comparisons, whose outcomes the processor
+  // cannot guess.
+  std::size_t next[kByteValues + 1] = {};
+  for (const SortKey& key : keys) ++next[firstByte(key) + 1];
+  for (std::size_t b = 1; b <= kByteValues; ++b) next[b] += next[b - 1];
+  std::size_t end[kByteValues];
+  for (std::size_t b = 0; b < kByteValues; ++b) end[b] = next[b + 1];
+  for (std::size_t b = 0; b < kByteValues; ++b) {
+    while (next[b] < end[b]) {
+      std::size_t home = firstByte(keys[next[b]]);
+      if (home == b) {
+        ++next[b];
+      } else {
+        std::swap(keys[next[b]], keys[next[home]++]);
+      }
+    }
+  }
+  std::size_t start = 0;
+  for (std::size_t b = 0; b < kByteValues; ++b) {
+    std::sort(keys.data() + start, keys.data() + end[b],
+              [](const SortKey& x, const SortKey& y) {
+                int order = compareKeys(x, y);
+                return order < 0 || (order == 0 && x.reading < y.reading);
+              });
+    start = end[b];
+  }
 }
 
 // Of equal phrases the first read is kept and the later ones refused: the
