@@ -63,12 +63,12 @@ IndexTree::FindResult findEntryAfter(IndexNode& start, const IndexEntry& key) {
     // the link to it in the first ancestor that does not link it last.
     const IndexNode* child = node;
     IndexNode* up = node->parent;
-    int slot = 0;
-    while (up != nullptr && (slot = childSlot(*up, *child)) == up->count) {
+    while (up != nullptr && up->children[up->count].get() == child) {
       child = up;
       up = up->parent;
     }
     if (up == nullptr) break;
+    const int slot = childSlot(*up, *child);
     int order = comparePhrases(key, up->entries[slot]);
     if (order < 0) break;
     if (order == 0) return {true, up, slot};
