@@ -133,7 +133,7 @@ IndexTree::~IndexTree() = default;
 
 IndexTree::FindResult IndexTree::findEntry(const IndexEntry& key) const {
   if (!root) return {};
-  return findEntryFrom(*root, key);
+  return findEntryBelow(*root, key);
 }
 
 bool IndexTree::insertEntry(const IndexEntry& key) {

@@ -42,17 +42,8 @@ IndexTree::FindResult descend(IndexNode* node, NodeSearch search,
 
 }  // namespace
 
-IndexTree::FindResult findEntryFrom(IndexNode& start, const IndexEntry& key) {
-  IndexNode* node = &start;
-  NodeSearch search = fetchAndSearch(*node, key);
-  // Below the first entry or above the last of a node the key may belong
-  // beside it; only the root covers every key.
-  while (!search.present && node->parent != nullptr &&
-         (search.position == 0 || search.position == node->count)) {
-    node = node->parent;
-    search = fetchAndSearch(*node, key);
-  }
-  return descend(node, search, key);
+IndexTree::FindResult findEntryBelow(IndexNode& node, const IndexEntry& key) {
+  return descend(&node, fetchAndSearch(node, key), key);
 }
 
 IndexTree::FindResult findEntryAfter(IndexNode& start, const IndexEntry& key) {

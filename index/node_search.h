@@ -17,15 +17,12 @@ struct NodeSearch {
 // ahead: callers that search many nodes at once ask for them first.
 NodeSearch searchNode(const IndexNode& node, const IndexEntry& key);
 
-// Gives what findEntry gives, starting from any node of the tree: it climbs
-// while the node's entries do not bracket the key, then descends. Correct
-// because a key strictly between two adjacent entries of a node lies under
-// the child between them, and an entry is held by one node alone; cheap when
-// `start` lies near where the key belongs.
-IndexTree::FindResult findEntryFrom(IndexNode& start, const IndexEntry& key);
+// Gives what findEntry gives, for a key whose place lies under `node`, as
+// every key's place lies under the root.
+IndexTree::FindResult findEntryBelow(IndexNode& node, const IndexEntry& key);
 
-// The same for a key that sorts after a key whose place lies under
-// `start`, as the next of keys taken in order of phrase does: then the key
+// What findEntry gives, for a key that sorts after a key whose place lies
+// under `start`, as the next of keys taken in order of phrase does: the key
 // lies under `start` unless it sorts after its last entry, and only the
 // entries that bound `start`'s subtree on the right are compared on the way
 // up.
