@@ -38,7 +38,9 @@ struct SortKey {
 
 constexpr std::size_t kByteValues = 256;
 
-std::size_t firstByte(const SortKey& key) { return key.head >> 56; }
+std::size_t firstByte(const SortKey& key) {
+  return static_cast<std::size_t>(key.head >> 56);
+}
 
 // The order of comparePhraseTexts, mostly decided by the leading bytes.
 int compareKeys(const SortKey& a, const SortKey& b) {
