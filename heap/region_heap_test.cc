@@ -179,8 +179,8 @@ TEST(RegionHeapTest, TheFirstBlocksLieInSmallPagesAndTheRestAsksForHugePages) {
         }
         const std::string first = pageFlags(blocks.front());
         const std::string last = pageFlags(blocks.back());
-        std::fprintf(stderr, "first: %s\nlast: %s\n", first.c_str(),
-                     last.c_str());
+        (void)std::fprintf(stderr, "first: %s\nlast: %s\n", first.c_str(),
+                           last.c_str());
         bool right = !first.empty() &&
                      first.find(" hg ") == std::string::npos &&
                      last.find(" hg ") != std::string::npos;
