@@ -164,9 +164,18 @@ void BatchInsertion::sortByPhrase(std::span<const IndexEntry> piece) {
                .reading = static_cast<std::uint32_t>(i),
                .position = 0};
   }
-  // First by the first byte, in place, then each run of one first byte by
-  // comparison: that halves the comparisons, whose outcomes the processor
-  // cannot guess.
+  const auto byPhrase = [](const SortKey& x, const SortKey& y) {
+    int order = compareKeys(x, y);
+    return order < 0 || (order == 0 && x.reading < y.reading);
+  };
+  // A piece shorter than the byte values costs less to sort than to split.
+  if (keys.size() < kByteValues) {
+    std::sort(keys.data(), keys.data() + keys.size(), byPhrase);
+    return;
+  }
+  // A longer one first by the first byte, in place, then each run of one
+  // first byte by comparison: that halves the comparisons, whose outcomes
+  // the processor cannot guess.
   std::size_t next[kByteValues + 1] = {};
   for (const SortKey& key : keys) ++next[firstByte(key) + 1];
   for (std::size_t b = 1; b <= kByteValues; ++b) next[b] += next[b - 1];
@@ -184,11 +193,7 @@ void BatchInsertion::sortByPhrase(std::span<const IndexEntry> piece) {
   }
   std::size_t start = 0;
   for (std::size_t b = 0; b < kByteValues; ++b) {
-    std::sort(keys.data() + start, keys.data() + end[b],
-              [](const SortKey& x, const SortKey& y) {
-                int order = compareKeys(x, y);
-                return order < 0 || (order == 0 && x.reading < y.reading);
-              });
+    std::sort(keys.data() + start, keys.data() + end[b], byPhrase);
     start = end[b];
   }
 }

@@ -431,6 +431,42 @@ TEST(IndexTreeTest, InsertEntriesMatchesOneByOneOnLargeBatches) {
   }
 }
 
+TEST(IndexTreeTest, PiecesOfTheTreesOwnSizeMatchOneByOne) {
+  // Pieces of the default 2,048 keys and a shorter last one, whose sort
+  // goes by first byte first: first bytes of every value but NUL, runs of
+  // one first byte, phrases alike in their first eight bytes, and a repeat
+  // read late of a phrase that sorts early.
+  std::mt19937 random(7);
+  std::vector<std::string> batch;
+  for (int i = 0; i < 4000; ++i) {
+    std::string p(1, static_cast<char>(1 + i % 255));
+    if (i % 3 == 0) p = "shared prefix ";
+    for (int n = 0; n < 5; ++n) p += static_cast<char>('a' + random() % 4);
+    batch.push_back(p);
+  }
+  std::sort(batch.begin(), batch.end());
+  batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
+  std::shuffle(batch.begin(), batch.end(), random);
+  ASSERT_GT(batch.size(), 2048u + 256u);
+  const std::size_t repeatAt = batch.size() - 5;
+  const std::string early = *std::min_element(batch.begin(), batch.end());
+  std::vector<std::string> withRepeat = batch;
+  withRepeat[repeatAt] = early;
+  for (const std::vector<std::string>* rows : {&batch, &withRepeat}) {
+    for (int inTree : {0, 500}) {
+      SCOPED_TRACE(inTree);
+      IndexTree tree;
+      IndexTree twin;
+      for (const std::string& p : numbered(inTree)) {
+        ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "T")));
+        ASSERT_TRUE(twin.insertEntry(IndexEntry(p, "T")));
+      }
+      const std::size_t added = rows == &batch ? batch.size() : repeatAt;
+      expectSameAsOneByOne(tree, twin, *rows, added, std::nullopt);
+    }
+  }
+}
+
 TEST(IndexTreeTest, RunningOutOfMemoryInABatchLeavesWholeInsertionsOnly) {
   // A tree of ascending phrases, and a batch that crowds into a few of its
   // leaves, so that it splits many nodes.
