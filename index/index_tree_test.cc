@@ -40,6 +40,15 @@ std::vector<std::string> numbered(int count) {
   return phrases;
 }
 
+// `count` numbered phrases ascending, descending and shuffled.
+std::vector<std::vector<std::string>> threeOrders(int count, unsigned seed) {
+  std::vector<std::string> sorted = numbered(count);
+  std::vector<std::string> descending(sorted.rbegin(), sorted.rend());
+  std::vector<std::string> shuffled = sorted;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
+  return {sorted, descending, shuffled};
+}
+
 TEST(IndexTreeTest, FirstInsertCreatesRootLeaf) {
   IndexTree tree;
   EXPECT_FALSE(tree.findEntry(IndexEntry("x", "")).present);
@@ -156,13 +165,8 @@ TEST(IndexTreeTest, CaseVariantsAreDistinctPhrases) {
 }
 
 TEST(IndexTreeTest, KeepsEveryInvariantAfterEachInsertionInAnyOrder) {
-  const std::vector<std::string> sorted = numbered(3000);
-  std::vector<std::string> descending(sorted.rbegin(), sorted.rend());
-  std::vector<std::string> shuffled = sorted;
-  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(20261222));
-
-  const std::vector<std::string>* orders[] = {&sorted, &descending, &shuffled};
-  for (const std::vector<std::string>* order : orders) {
+  for (const std::vector<std::string>& phrases : threeOrders(3000, 20261222)) {
+    const std::vector<std::string>* order = &phrases;
     IndexTree tree;
     std::set<std::string> model;
     for (std::size_t i = 0; i < order->size(); ++i) {
@@ -188,14 +192,9 @@ TEST(IndexTreeTest, AnInsertionGivesTheNodeThatHoldsTheNewEntry) {
   // Ascending, descending and shuffled phrases split nodes with the new
   // entry in every slot: kept on the left, moved to the right, or going up
   // as the median, through one split or several.
-  const std::vector<std::string> sorted = numbered(2000);
-  std::vector<std::string> descending(sorted.rbegin(), sorted.rend());
-  std::vector<std::string> shuffled = sorted;
-  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
-  const std::vector<std::string>* orders[] = {&sorted, &descending, &shuffled};
-  for (const std::vector<std::string>* order : orders) {
+  for (const std::vector<std::string>& order : threeOrders(2000, 7)) {
     IndexTree tree;
-    for (const std::string& phrase : *order) {
+    for (const std::string& phrase : order) {
       IndexEntry entry(phrase, "C");
       const char* text = entry.text.get();
       const IndexNode* home = insertOwned(tree, entry, tree.findEntry(entry));
