@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -8,18 +7,7 @@
 
 namespace bruntel {
 
-// A B-tree node. Slots 0 to count-1 of `entries` hold entries in strictly
-// ascending order; an inner node links count+1 children, a leaf none.
-struct IndexNode {
-  static constexpr int kMaxEntries = 6;
-
-  std::int16_t count = 0;
-  IndexNode* parent = nullptr;
-  IndexEntry entries[kMaxEntries];
-  std::unique_ptr<IndexNode> children[kMaxEntries + 1];
-
-  bool isLeaf() const { return children[0] == nullptr; }
-};
+struct IndexNode;  // index/index_node.h
 
 // The ordered, duplicate-free index of a run: a B-tree of nodes holding 3
 // to 6 entries (the root 1 to 6), all leaves at one depth, every child's
@@ -30,19 +18,15 @@ struct IndexNode {
 // whole or not made at all.
 class IndexTree {
  public:
-  struct FindResult {
-    bool present = false;
-    IndexNode* node = nullptr;  // null only when the tree is empty
-    int position = 0;           // entries in `node` that sort before the key
-  };
   using Visitor = void (*)(const IndexEntry& entry, void* data);
 
-  IndexTree() = default;
+  IndexTree();
   IndexTree(const IndexTree&) = delete;
   IndexTree& operator=(const IndexTree&) = delete;
   ~IndexTree();
 
-  FindResult findEntry(const IndexEntry& key) const;
+  // Whether an entry with the phrase of `key` is present.
+  bool contains(const IndexEntry& key) const;
 
   // Adds a copy of `key`; false, with the tree unchanged, when an entry with
   // the same phrase is present.
@@ -80,14 +64,11 @@ class IndexTree {
         &visit);
   }
 
-  const IndexNode* rootNode() const { return root.get(); }
+  // How index/'s own code reaches the nodes: defined in index/index_node.h,
+  // which only index/ and testing/'s tree check include.
+  struct Nodes;
 
  private:
-  // index/'s own code for batches, which works on the nodes directly.
-  friend class BatchInsertion;
-  friend IndexNode* insertOwned(IndexTree& tree, IndexEntry& carry,
-                                const FindResult& where);
-
   std::unique_ptr<IndexNode> root;
 };
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fails when an include points the wrong way: index/ includes nothing else
 # of the project, the DOS rules include no host, no product folder includes
-# test support, and operating-system headers appear only in the host
-# adapters and the heap. (A call through a hand-written declaration is
-# caught by the link instead: tests/layering/check_probe.sh.)
+# test support, no header reaches itself through its includes, and
+# operating-system headers appear only in the host adapters and the heap.
+# (A call through a hand-written declaration is caught by the link instead:
+# tests/layering/.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,12 +47,38 @@ for folder in "${!allowed[@]}"; do
 done
 
 # A header of index/ that says it is private to index/ is included only
-# there and by the tree's fuzzer.
+# there, by the tree check of testing/ and by the tree's fuzzer.
 for header in $(grep -l '^// Private to index/' index/*.h); do
-  for file in $(git ls-files '*.h' '*.cc' | grep -v -e '^index/' -e '^fuzz/fuzz_tree\.cc$'); do
+  for file in $(git ls-files '*.h' '*.cc' |
+                grep -v -e '^index/' -e '^testing/tree_check\.cc$' \
+                        -e '^fuzz/fuzz_tree\.cc$'); do
     if grep -q "^#include \"$header\"" "$file"; then
       complain "$file includes $header, which is private to index/"
     fi
   done
+done
+
+# No header reaches itself through its includes: "#pragma once" would hide
+# such a loop, and which half is complete would then depend on which was
+# included first.
+declare -A includes=()
+for file in $(git ls-files '*.h'); do
+  includes[$file]=$(sed -n -E 's/^#include "([^"]+)".*/\1/p' "$file" | tr '\n' ' ')
+done
+for header in "${!includes[@]}"; do
+  declare -A seen=()
+  pending=(${includes[$header]})
+  while ((${#pending[@]} > 0)); do
+    next=${pending[0]}
+    pending=("${pending[@]:1}")
+    [[ -n ${seen[$next]:-} ]] && continue
+    seen[$next]=1
+    if [[ $next == "$header" ]]; then
+      complain "$header includes itself through its includes"
+      break
+    fi
+    pending+=(${includes[$next]:-})
+  done
+  unset seen
 done
 exit $status

@@ -1,5 +1,6 @@
 #include "testing/tree_check.h"
 
+#include "index/index_node.h"
 #include "index/index_tree.h"
 
 namespace bruntel::test {
@@ -47,8 +48,9 @@ struct Checker {
 }  // namespace
 
 std::string checkTree(const IndexTree& tree) {
-  if (tree.rootNode() == nullptr) return "";
-  return Checker().node(*tree.rootNode(), nullptr, nullptr, nullptr, 0);
+  const IndexNode* root = rootNode(tree);
+  if (root == nullptr) return "";
+  return Checker().node(*root, nullptr, nullptr, nullptr, 0);
 }
 
 }  // namespace bruntel::test
