@@ -2,9 +2,24 @@
 # of them uses it. Each piece links only what it needs, so that a test
 # binary linking it gains no layer its own folder may not use.
 if(BRUNTEL_TESTS)
-  # The tests' own operator new, for allocation-failure sweeps.
-  add_library(bruntel_test_alloc testing/alloc_fail.cc)
-  target_link_libraries(bruntel_test_alloc PUBLIC bruntel_heap ${BRUNTEL_GTEST})
+  # The tests' own operator new, for allocation-failure sweeps. It reaches
+  # the system through the heap's seam, compiled with it into one object in
+  # which every other name of namespace bruntel is made local, so that a
+  # test binary linking it can still reach no function of the heap.
+  add_library(bruntel_test_alloc_parts OBJECT testing/alloc_fail.cc
+              ${BRUNTEL_SYSTEM_MEMORY})
+  target_link_libraries(bruntel_test_alloc_parts PRIVATE ${BRUNTEL_GTEST})
+  set(merged ${CMAKE_BINARY_DIR}/test_alloc${CMAKE_CXX_OUTPUT_EXTENSION})
+  add_custom_command(OUTPUT ${merged}
+    COMMAND ${CMAKE_CXX_COMPILER} -r -nostdlib -o ${merged}.parts
+            $<TARGET_OBJECTS:bruntel_test_alloc_parts>
+    COMMAND ${CMAKE_OBJCOPY} --wildcard --localize-symbol=!_ZN7bruntel4test*
+            --localize-symbol=_ZN7bruntel* ${merged}.parts ${merged}
+    DEPENDS $<TARGET_OBJECTS:bruntel_test_alloc_parts>
+    COMMAND_EXPAND_LISTS VERBATIM)
+  add_library(bruntel_test_alloc STATIC ${merged})
+  set_target_properties(bruntel_test_alloc PROPERTIES LINKER_LANGUAGE CXX)
+  target_link_libraries(bruntel_test_alloc PUBLIC ${BRUNTEL_GTEST})
 endif()
 add_library(bruntel_test_tree testing/tree_check.cc)
 target_link_libraries(bruntel_test_tree PUBLIC bruntel_index)
