@@ -46,6 +46,22 @@ for folder in "${!allowed[@]}"; do
   done
 done
 
+# The link guard (cmake/tests.cmake) plants a call for every pair of
+# folders this table forbids, and for none it allows.
+rows=$(sed -n -E 's/^bruntel_forbidden_call\( *([a-z]+) +[^ ]+ +([a-z]+)\)$/\1 \2/p' \
+         cmake/tests.cmake)
+for from in "${!allowed[@]}"; do
+  for into in "${!allowed[@]}"; do
+    planted=no
+    grep -qx "$from $into" <<<"$rows" && planted=yes
+    if [[ " ${allowed[$from]} " == *" $into "* ]]; then
+      [[ $planted == no ]] || complain "cmake/tests.cmake plants a call $from may make into $into"
+    elif [[ $planted == no ]]; then
+      complain "cmake/tests.cmake plants no call from $from into $into"
+    fi
+  done
+done
+
 # A header of index/ that says it is private to index/ is included only
 # there, by the tree check of testing/ and by the tree's fuzzer.
 for header in $(grep -l '^// Private to index/' index/*.h); do
