@@ -55,11 +55,13 @@ bruntel_unit_test(builder_test
             bruntel_test_alloc)
 
 # The guard itself. Each row plants code in a folder that reaches for a
-# function of a folder it may not use (tests/layering/planted_call.cc.in),
-# and links it as that folder's test binary links, which must fail for want
-# of exactly that function; linked with every library of the product, the
-# same code must link. scripts/check_layers.sh checks that every pair its
-# table forbids has a row here.
+# function of another folder (tests/layering/planted_call.cc.in) and links
+# it as the calling folder's test binary links. Where the layers forbid the
+# call, that must fail for want of exactly that function, while the same
+# code links with every library of the product; where they allow it, it
+# must link, which shows the test binary's libraries are there at all.
+# scripts/check_layers.sh checks that every pair its table forbids has a
+# row here, and that the rows agree with it.
 #
 # The function reached for in each folder, declared by hand in namespace
 # bruntel:
@@ -74,7 +76,9 @@ set(BRUNTEL_REACHED_cmdline
 set(BRUNTEL_REACHED_builder
     "void writeTopic(class TextWriter&, const class IndexTree&, std::string_view)")
 
-function(bruntel_forbidden_call from tests into)
+# A planted call from `from`, linked as its test binary `tests` links, into
+# `into`, which must fail to link or must link (`verdict`).
+function(bruntel_planted_call from tests into verdict)
   set(PLANTED_FROM ${from})
   set(PLANTED_INTO ${into})
   set(PLANTED_DECLARATION ${BRUNTEL_REACHED_${into}})
@@ -97,12 +101,20 @@ function(bruntel_forbidden_call from tests into)
   foreach(target ${probe} ${probe}_everything)
     target_link_options(${target} PRIVATE ${BRUNTEL_TEST_LINK_OPTIONS})
   endforeach()
-  add_test(NAME Layering.${from}_to_${into}_fails_to_link
+  set(test Layering.${from}_to_${into}_${verdict})
+  add_test(NAME ${test}
            COMMAND ${CMAKE_SOURCE_DIR}/tests/layering/check_planted_call.sh
-                   ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${probe} ${PLANTED_NAME})
+                   ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${probe} ${PLANTED_NAME}
+                   ${verdict})
   # One build at a time in the tree.
-  set_tests_properties(Layering.${from}_to_${into}_fails_to_link PROPERTIES
-                       RESOURCE_LOCK build_tree TIMEOUT 300)
+  set_tests_properties(${test} PROPERTIES RESOURCE_LOCK build_tree
+                       TIMEOUT 300)
+endfunction()
+function(bruntel_forbidden_call from tests into)
+  bruntel_planted_call(${from} ${tests} ${into} fails)
+endfunction()
+function(bruntel_allowed_call from tests into)
+  bruntel_planted_call(${from} ${tests} ${into} links)
 endfunction()
 
 # The host's test binary on Windows is the Win32 adapter's.
@@ -135,3 +147,11 @@ bruntel_forbidden_call(cmdline  cmdline_test    index)
 bruntel_forbidden_call(cmdline  cmdline_test    heap)
 bruntel_forbidden_call(cmdline  cmdline_test    builder)
 bruntel_forbidden_call(builder  builder_test    heap)
+
+# And one call each test binary may make.
+bruntel_allowed_call(index      index_test      index)
+bruntel_allowed_call(dos        dos_test        dos)
+bruntel_allowed_call(heap       heap_test       heap)
+bruntel_allowed_call(host       ${host_tests}   dos)
+bruntel_allowed_call(cmdline    cmdline_test    dos)
+bruntel_allowed_call(builder    builder_test    cmdline)

@@ -47,15 +47,23 @@ for folder in "${!allowed[@]}"; do
 done
 
 # The link guard (cmake/tests.cmake) plants a call for every pair of
-# folders this table forbids, and for none it allows.
-rows=$(sed -n -E 's/^bruntel_forbidden_call\( *([a-z]+) +[^ ]+ +([a-z]+)\)$/\1 \2/p' \
-         cmake/tests.cmake)
+# folders this table forbids, and its rows agree with the table.
+rows() {
+  sed -n -E "s/^bruntel_$1_call\( *([a-z]+) +[^ ]+ +([a-z]+)\)\$/\1 \2/p" \
+    cmake/tests.cmake
+}
+forbiddenRows=$(rows forbidden)
+while read -r from into; do
+  [[ " ${allowed[$from]:-} " == *" $into "* ]] ||
+    complain "cmake/tests.cmake expects $from to link with $into, which it may not use"
+done < <(rows allowed)
 for from in "${!allowed[@]}"; do
   for into in "${!allowed[@]}"; do
     planted=no
-    grep -qx "$from $into" <<<"$rows" && planted=yes
+    grep -qx "$from $into" <<<"$forbiddenRows" && planted=yes
     if [[ " ${allowed[$from]} " == *" $into "* ]]; then
-      [[ $planted == no ]] || complain "cmake/tests.cmake plants a call $from may make into $into"
+      [[ $planted == no ]] ||
+        complain "cmake/tests.cmake forbids a call $from may make into $into"
     elif [[ $planted == no ]]; then
       complain "cmake/tests.cmake plants no call from $from into $into"
     fi

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Builds one planted call's two programs. Linked with every library of the
-# product it must link, which shows that its hand-written declaration names
-# a function that exists and that nothing else is missing; linked as the
-# folder's test binary links, it must fail for want of exactly that
-# function. So the folder's test binary keeps the wrong dependency from
-# linking.
-#   check_planted_call.sh CMAKE BUILD_DIR PROBE FUNCTION
+# Builds one planted call, linked as the calling folder's test binary links.
+# A call the layers allow must link. A call they forbid must fail for want
+# of exactly the function it reaches for, and link with every library of
+# the product, which shows that its hand-written declaration names a
+# function that exists and that nothing else is missing.
+#   check_planted_call.sh CMAKE BUILD_DIR PROBE FUNCTION links|fails
 set -uo pipefail
 cmake=$1
 build=$2
 probe=$3
 function=bruntel::$4
+verdict=$5
+
+if [[ $verdict == links ]]; then
+  if ! output=$("$cmake" --build "$build" --target "$probe" 2>&1); then
+    echo "layering: $probe, an allowed call of $function, does not link:" >&2
+    echo "$output" >&2
+    exit 1
+  fi
+  echo "layering: $probe links, as it must"
+  exit 0
+fi
 
 if ! output=$("$cmake" --build "$build" --target "${probe}_everything" 2>&1); then
   echo "layering: $probe does not link even with every library:" >&2
