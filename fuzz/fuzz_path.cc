@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   host.setWorkingDirectory("/work/help");
   host.addFile("topics.hlp", "");
   host.addFile("README", "");
-  FileList files(spec.c_str(), host);
+  DosFiles dos(host);
+  FileList files(spec.c_str(), dos);
   for (std::size_t i = 0; i < files.count(); ++i) {
     std::string path = files.item(static_cast<std::ptrdiff_t>(i));
     if (path.size() < 3 || path[1] != ':') std::abort();

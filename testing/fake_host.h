@@ -15,8 +15,8 @@ namespace bruntel {
 // entries are regular files, directories or FIFOs; a file can fail part-way
 // through its reading and a directory can refuse to be listed; the working
 // directory can be removed. Drive C: is its root, as on a POSIX host, and
-// further drives can be added. It reaches its files through the same rules
-// as every host.
+// further drives can be added. Like every adapter it holds no DOS rule:
+// DosFiles reaches its files by the same rules as on every host.
 //
 // Host paths are "/"-separated, absolute ("/work/a.hlp") or relative to the
 // working directory; "D:/x" lies on drive D. Missing parent directories are
@@ -55,6 +55,12 @@ class FakeHost final : public Host {
 
   char currentDrive() override { return drive; }
   std::optional<std::string> currentDirectory(char letter) override;
+  Result<Directory> openStart(char letter, bool root) override;
+  Result<Directory> openChild(Directory& parent,
+                              const std::string& name) override;
+  Listing list(Directory& directory) override;
+  Result<ByteSource> openFile(Directory& directory,
+                              const std::string& name) override;
   std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) override;
   std::unique_ptr<ByteSink> createFile(const std::string& name) override;
@@ -63,15 +69,8 @@ class FakeHost final : public Host {
   struct Node;
 
  private:
-  Opened openStart(char letter, bool root) override;
-  Opened openChild(Directory& parent, const std::string& name) override;
-  std::optional<std::vector<DirectoryEntry>> list(
-      Directory& directory) override;
-  std::unique_ptr<ByteSource> openFile(Directory& directory,
-                                       const std::string& name) override;
-
   // A source for `node` if it is a regular file, recorded in `opened`.
-  std::unique_ptr<ByteSource> openNode(const Node* node);
+  Result<ByteSource> openNode(const Node* node);
   // The node at `hostPath`, made with its parents when `make` is set.
   Node* find(const std::string& hostPath, bool make) const;
   Node& add(const std::string& hostPath);
