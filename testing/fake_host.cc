@@ -14,7 +14,6 @@ struct FakeHost::Node {
   Node* parent = nullptr;
   std::map<std::string, std::unique_ptr<Node>> children;
   std::string contents;
-  bool readFails = false;
   bool listable = true;
 };
 
@@ -48,8 +47,6 @@ Node* child(Node* parent, std::string_view name) {
 Host::Result<ByteSource> sourceOf(const Node* node) {
   if (node == nullptr) return {nullptr, HostError::missing};
   if (node->kind != EntryKind::regular) return {nullptr, HostError::notRegular};
-  if (node->readFails)
-    return {std::make_unique<test::FailingSource>(node->contents)};
   return {std::make_unique<test::MemorySource>(node->contents)};
 }
 
@@ -100,12 +97,6 @@ void FakeHost::addFile(const std::string& hostPath, std::string contents) {
   Node& node = add(hostPath);
   node.kind = EntryKind::regular;
   node.contents = std::move(contents);
-}
-
-void FakeHost::addUnreadableFile(const std::string& hostPath,
-                                 std::string contents) {
-  addFile(hostPath, std::move(contents));
-  find(hostPath, false)->readFails = true;
 }
 
 void FakeHost::addDirectory(const std::string& hostPath) {
@@ -224,7 +215,7 @@ Host::Result<ByteSource> FakeHost::openNode(const Node* node) {
 }
 
 std::unique_ptr<ByteSink> FakeHost::createFile(const std::string& name) {
-  if (createFails || working == nullptr) return nullptr;
+  if (working == nullptr) return nullptr;
   Node* existing = child(working, name);
   if (existing != nullptr && existing->kind != EntryKind::regular)
     return nullptr;
@@ -240,8 +231,7 @@ std::unique_ptr<ByteSink> FakeHost::createFile(const std::string& name) {
   // injected into a run meets the tool's own allocations only.
   std::string emptied;
   emptied.reserve(kCreatedCapacity);
-  auto sink = std::make_unique<test::FailingSink>(node->contents, writes,
-                                                  failingWrite, closeFails);
+  auto sink = std::make_unique<test::MemorySink>(node->contents);
   if (existing == nullptr) working->children[name] = std::move(made);
   node->contents.swap(emptied);
   return sink;

@@ -88,6 +88,7 @@ void FaultyHost::fail(Call call, HostError error, std::string where, int nth) {
 }
 
 HostError FaultyHost::check(Call call, const std::string& where) {
+  ++made[static_cast<int>(call)];
   for (Fault& fault : faults) {
     if (fault.call != call || !matches(where, fault.where)) continue;
     ++fault.seen;

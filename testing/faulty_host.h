@@ -38,6 +38,8 @@ class FaultyHost final : public Host {
   // openHostPath and createFile and for the reads and writes of their
   // files; empty for every place.
   void fail(Call call, HostError error, std::string where = "", int nth = 0);
+  // The calls of `call` made so far, failed or not.
+  int calls(Call call) const { return made[static_cast<int>(call)]; }
 
   char currentDrive() override;
   std::optional<std::string> currentDirectory(char drive) override;
@@ -60,6 +62,7 @@ class FaultyHost final : public Host {
  private:
   Host& real;
   std::vector<Fault> faults;
+  int made[static_cast<int>(Call::close) + 1] = {};
 };
 
 }  // namespace bruntel
