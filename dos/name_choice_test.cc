@@ -244,7 +244,8 @@ TEST(NameChoiceTest, EveryFoundNameComesBackAsTheSameEntry) {
 }
 
 TEST(NameChoiceTest, ANameWithASeparatorIsMergedButReopensNothing) {
-  const std::vector<DosName> forms = dosFormsOf({"x\\readme", "a.hlp"});
+  const std::vector<std::string> found = {"x\\readme", "a.hlp"};
+  const std::vector<DosName> forms = dosFormsOf(found);
   ASSERT_EQ(forms.size(), 2u);
   EXPECT_FALSE(forms[0].reopens);
   // Merged like every other name without a dot, with the lone dot.
