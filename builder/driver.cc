@@ -12,7 +12,7 @@
 #include "cmdline/file_list.h"
 #include "dos/ascii.h"
 #include "dos/text_file.h"
-#include "host/host.h"
+#include "host/dos_files.h"
 #include "index/index_tree.h"
 
 namespace bruntel {
@@ -43,22 +43,22 @@ void say(ByteSink& console, std::initializer_list<std::string_view> pieces) {
 // it was created never leaves a partial INDEX.TXT.
 class OutputGuard {
  public:
-  explicit OutputGuard(Host& host) : host(host) {}
+  explicit OutputGuard(DosFiles& dos) : dos(dos) {}
   OutputGuard(const OutputGuard&) = delete;
   OutputGuard& operator=(const OutputGuard&) = delete;
   ~OutputGuard() {
-    if (!kept) host.removeFile(kIndexFile);
+    if (!kept) dos.removeFile(kIndexFile);
   }
   void keep() { kept = true; }
 
  private:
-  Host& host;
+  DosFiles& dos;
   bool kept = false;
 };
 
-int run(int argc, const char* const* argv, Host& host, ByteSink& console,
+int run(int argc, const char* const* argv, DosFiles& dos, ByteSink& console,
         IndexTree& index) {
-  ArgList args(argc, argv, host);
+  ArgList args(argc, argv, dos);
   if (args.count() < 2 || !isDigit(args.item(0)[0])) {
     say(console, {"Usage:"});
     say(console, {" BRUNTEL value file [file...]"});
@@ -70,16 +70,16 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console,
     const char* spec = args.item(static_cast<std::ptrdiff_t>(i));
     // Commas only separate specifications.
     if (std::strcmp(spec, ",") == 0) continue;
-    FileList files(spec, host);
+    FileList files(spec, dos);
     auto cannotOpen = [&](std::string_view path) {
       say(console, {"Error: unable to open ", path, "."});
       return kCannotOpen;
     };
     for (std::size_t j = 0; j < files.count(); ++j) {
       std::string_view path = files.item(static_cast<std::ptrdiff_t>(j));
-      std::unique_ptr<ByteSource> source = host.openDosPath(std::string(path));
-      if (!source) return cannotOpen(path);
-      TextReader reader(std::move(source));
+      DosFiles::Opened opened = files.open(j);
+      if (!opened.source) return cannotOpen(path);
+      TextReader reader(std::move(opened.source));
       ScanOutcome outcome = scanner.scanSource(reader, index);
       if (outcome.result == ScanResult::refused) {
         say(console,
@@ -89,9 +89,6 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console,
       // A source that could not be read to its end would leave phrases out.
       if (reader.failed()) return cannotOpen(path);
     }
-    // What the list could not name may hold sources: an index without them
-    // would pass for a complete one.
-    if (!files.failing().empty()) return cannotOpen(files.failing());
   }
 
   // Everything the writing needs is allocated before INDEX.TXT is created
@@ -101,12 +98,12 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console,
   // removed.
   std::optional<OutputGuard> guard;
   TextWriter out;
-  std::unique_ptr<ByteSink> sink = host.createFile(kIndexFile);
+  std::unique_ptr<ByteSink> sink = dos.createFile(kIndexFile);
   if (!sink) {
     say(console, {"Error: unable to create INDEX.TXT"});
     return kCannotWrite;
   }
-  guard.emplace(host);
+  guard.emplace(dos);
   out.open(std::move(sink));
   writeTopic(out, index, args.item(0));
   if (!out.finish()) {
@@ -122,7 +119,8 @@ int run(int argc, const char* const* argv, Host& host, ByteSink& console,
 int runBruntel(int argc, const char* const* argv, Host& host, ByteSink& console,
                IndexTree& index) {
   try {
-    return run(argc, argv, host, console, index);
+    DosFiles dos(host);
+    return run(argc, argv, dos, console, index);
   } catch (const std::bad_alloc&) {
     // Everything the run held has been released by now.
     return reportOutOfMemory(console);

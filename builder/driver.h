@@ -9,8 +9,8 @@ class IndexTree;
 // Exhausted memory, anywhere in the run, is std::bad_alloc: thrown where an
 // allocation fails (by operator new; a null from new (std::nothrow) is
 // turned into it at once, by throwOutOfMemory in index/out_of_memory.h; a
-// system call of the POSIX directory search that runs out of memory, by
-// that host), caught here alone, after every object of the run has been
+// call of the machine that runs out of memory, by the DOS file service),
+// caught here alone, after every object of the run has been
 // released, and reported by reportOutOfMemory.
 //
 // The whole run of "BRUNTEL value file [file...]": reads every source the

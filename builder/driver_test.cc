@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "index/index_tree.h"
 #include "testing/alloc_fail.h"
 #include "testing/fake_host.h"
+#include "testing/faulty_host.h"
 #include "testing/lines.h"
 #include "testing/memory_stream.h"
 
@@ -21,7 +21,7 @@ struct RunResult {
   std::string console;
 };
 
-RunResult runWith(FakeHost& host, std::vector<const char*> argv) {
+RunResult runWith(Host& host, std::vector<const char*> argv) {
   argv.insert(argv.begin(), "bruntel");
   RunResult run;
   test::MemorySink console(run.console);
@@ -148,8 +148,10 @@ TEST(DriverTest, ARemovedWorkingDirectoryIsNeverTakenForTheRoot) {
 TEST(DriverTest, SourceThatCannotBeReadToItsEndIsNotTakenAsRead) {
   FakeHost host;
   addProject(host);
-  host.addUnreadableFile("bad.hlp", ";CONTEXT c\r\n;INDEX partial\r\n");
-  RunResult run = runWith(host, {"1", "a.hlp", "bad.hlp"});
+  host.addFile("bad.hlp", ";CONTEXT c\r\n;INDEX partial\r\n");
+  FaultyHost faulty(host);
+  faulty.fail(FaultyHost::Call::read, HostError::failed, "bad.hlp", 2);
+  RunResult run = runWith(faulty, {"1", "a.hlp", "bad.hlp"});
   EXPECT_EQ(run.status, 10);
   EXPECT_EQ(run.console, "Error: unable to open C:\\WORK\\BAD.HLP.\r\n");
   EXPECT_FALSE(indexFile(host));
@@ -158,9 +160,10 @@ TEST(DriverTest, SourceThatCannotBeReadToItsEndIsNotTakenAsRead) {
 TEST(DriverTest, ARepeatComesBeforeALaterReadErrorInTheSameSource) {
   FakeHost host;
   addProject(host);
-  host.addUnreadableFile("bad.hlp",
-                         ";CONTEXT c\r\n;INDEX Zebra\r\n;INDEX apple\r\n");
-  RunResult run = runWith(host, {"1", "a.hlp", "bad.hlp"});
+  host.addFile("bad.hlp", ";CONTEXT c\r\n;INDEX Zebra\r\n;INDEX apple\r\n");
+  FaultyHost faulty(host);
+  faulty.fail(FaultyHost::Call::read, HostError::failed, "bad.hlp", 2);
+  RunResult run = runWith(faulty, {"1", "a.hlp", "bad.hlp"});
   EXPECT_EQ(run.status, 4);
   EXPECT_EQ(run.console, "Error: index \"apple\" is duplicate\r\n");
 }
@@ -197,32 +200,37 @@ TEST(DriverTest, FailedCreateOrWriteLeavesNoIndexFile) {
   };
   FakeHost clean;
   addBig(clean);
-  ASSERT_EQ(runWith(clean, {"1", "big.hlp"}).status, 0);
-  const int writes = clean.writes;
+  FaultyHost counted(clean);
+  ASSERT_EQ(runWith(counted, {"1", "big.hlp"}).status, 0);
+  const int writes = counted.calls(FaultyHost::Call::write);
   ASSERT_GE(writes, 3);
 
+  using Call = FaultyHost::Call;
   const std::string cannotWrite = "Error: unable to write INDEX.TXT\r\n";
   struct Row {
     const char* name;
-    std::function<void(FakeHost&)> setUp;
+    Call call;
+    HostError error;
+    int nth;
     std::string console;
   };
   const Row rows[] = {
-      {"create", [](FakeHost& h) { h.failCreate(); },
+      {"create", Call::createFile, HostError::denied, 0,
        "Error: unable to create INDEX.TXT\r\n"},
-      {"first write", [](FakeHost& h) { h.failWrite(1); }, cannotWrite},
-      {"a middle write", [&](FakeHost& h) { h.failWrite(writes / 2 + 1); },
+      {"first write", Call::write, HostError::failed, 1, cannotWrite},
+      {"a middle write, the disk full", Call::write, HostError::failed,
+       writes / 2 + 1, cannotWrite},
+      {"the last write, the flush", Call::write, HostError::failed, writes,
        cannotWrite},
-      {"the last write, the flush", [&](FakeHost& h) { h.failWrite(writes); },
-       cannotWrite},
-      {"close", [](FakeHost& h) { h.failClose(); }, cannotWrite},
+      {"close", Call::close, HostError::failed, 0, cannotWrite},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FakeHost host;
     addBig(host);
-    row.setUp(host);
-    RunResult run = runWith(host, {"1", "big.hlp"});
+    FaultyHost faulty(host);
+    faulty.fail(row.call, row.error, "INDEX.TXT", row.nth);
+    RunResult run = runWith(faulty, {"1", "big.hlp"});
     EXPECT_EQ(run.status, 11);
     EXPECT_EQ(run.console, row.console);
     EXPECT_FALSE(indexFile(host));

@@ -23,8 +23,9 @@ if(BRUNTEL_TESTS)
 endif()
 add_library(bruntel_test_tree testing/tree_check.cc)
 target_link_libraries(bruntel_test_tree PUBLIC bruntel_index)
-add_library(bruntel_test_host testing/fake_host.cc)
-target_link_libraries(bruntel_test_host PUBLIC bruntel_host)
+# The in-memory adapter and the fault wrapper around any adapter.
+add_library(bruntel_test_host testing/fake_host.cc testing/faulty_host.cc)
+target_link_libraries(bruntel_test_host PUBLIC bruntel_dos)
 if(NOT WIN32)
   # Scratch directories and child processes on a POSIX host.
   add_library(bruntel_test_process testing/scratch_dir.cc

@@ -9,7 +9,7 @@ enable_language(RC)
 set_target_properties(bruntel_posix_host PROPERTIES EXCLUDE_FROM_ALL ON)
 
 add_library(bruntel_win32_host host/win32_host.cc)
-target_link_libraries(bruntel_win32_host PUBLIC bruntel_host)
+target_link_libraries(bruntel_win32_host PUBLIC bruntel_dos)
 
 # The manifest makes the process's ANSI code page UTF-8 where Windows
 # allows it, so names and arguments are the bytes a Linux run sees.
@@ -49,7 +49,8 @@ include(cmake/tests.cmake)
 # With the tool's manifest, so that the host runs under its code page.
 bruntel_unit_test(win32_host_test
                   SOURCES host/win32_host_test.cc builder/windows/bruntel.rc
-                  LIBRARIES bruntel_win32_host)
+                  LIBRARIES bruntel_win32_host bruntel_dos_files
+                            bruntel_test_host)
 
 add_test(NAME Executable.ImportsOnlySystemDlls
          COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/check_imports.sh

@@ -4,17 +4,16 @@
 
 #include "dos/ascii.h"
 #include "dos/text_file.h"
-#include "host/host.h"
+#include "host/dos_files.h"
 
 namespace bruntel {
 namespace {
 
 constexpr std::size_t kResponsePiece = 79;
 
-void readResponseFile(const std::string& name, Host& host, StringList& list) {
-  // The name is tried as the host spells it first, then as a DOS path.
-  std::unique_ptr<ByteSource> source = host.openHostPath(name);
-  if (!source) source = host.openDosPath(name);
+void readResponseFile(const std::string& name, DosFiles& files,
+                      StringList& list) {
+  std::unique_ptr<ByteSource> source = files.openResponseFile(name);
   if (!source) return;
   TextReader reader(std::move(source));
   while (reader.good()) splitArguments(reader.readLine(kResponsePiece), list);
@@ -41,11 +40,11 @@ void splitArguments(std::string_view text, StringList& list) {
   }
 }
 
-ArgList::ArgList(int argc, const char* const* argv, Host& host) {
+ArgList::ArgList(int argc, const char* const* argv, DosFiles& files) {
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (!argument.empty() && argument[0] == '@') {
-      readResponseFile(std::string(argument.substr(1)), host, *this);
+      readResponseFile(std::string(argument.substr(1)), files, *this);
     } else {
       splitArguments(argument, *this);
     }

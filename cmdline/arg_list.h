@@ -6,7 +6,7 @@
 
 namespace bruntel {
 
-class Host;
+class DosFiles;
 
 // The items of the command line: every argument after the program name,
 // each cut at commas (each comma an item of its own) and trimmed of white
@@ -15,7 +15,7 @@ class Host;
 // be opened adds nothing.
 class ArgList : public StringList {
  public:
-  ArgList(int argc, const char* const* argv, Host& host);
+  ArgList(int argc, const char* const* argv, DosFiles& files);
 };
 
 // Adds the comma items and trimmed tokens of `text` to `list`.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dos_files.h"
 #include "testing/alloc_fail.h"
 #include "testing/fake_host.h"
 #include "testing/lists.h"
@@ -16,7 +17,8 @@ namespace {
 std::vector<std::string> argsFor(std::vector<const char*> argv,
                                  FakeHost& host) {
   argv.insert(argv.begin(), "bruntel");
-  ArgList args(static_cast<int>(argv.size()), argv.data(), host);
+  DosFiles files(host);
+  ArgList args(static_cast<int>(argv.size()), argv.data(), files);
   return test::itemsOf(args);
 }
 
@@ -122,7 +124,8 @@ TEST(ArgListTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
         host->opened.reserve(4);  // what the host records is not the list's
       },
       [&] {
-        ArgList args(4, argv, *host);
+        DosFiles files(*host);
+        ArgList args(4, argv, files);
         count = args.count();
       },
       [] {});

@@ -6,56 +6,57 @@
 
 #include "dos/dos_path.h"
 #include "dos/name_choice.h"
-#include "host/host.h"
+#include "dos/path_route.h"
 
 namespace bruntel {
 
-FileList::FileList(const char* spec, Host& host) {
+FileList::FileList(const char* spec, DosFiles& files) : files(files) {
   DosPathParts parts = splitDosPath(spec);
-  if (parts.drive.empty()) parts.drive = {host.currentDrive(), ':'};
+  if (parts.drive.empty()) parts.drive = {files.currentDrive(), ':'};
   std::string drive = upperCased(parts.drive);
   std::string directory = parts.directory;
-  bool noCurrentDirectory = false;
-  if (directory.empty()) {
-    std::optional<std::string> current = host.currentDirectory(drive[0]);
-    if (current) {
-      directory = "\\" + *current;
-      if (directory.back() != '\\') directory += '\\';
-    } else {
-      // A drive without a current directory is named at its root. On the
-      // current drive (the working directory was removed) the root is no
-      // stand-in for it: the path is only named, never opened.
-      directory = "\\";
-      noCurrentDirectory = drive[0] == host.currentDrive();
-    }
+  const bool filledIn = directory.empty();
+  if (filledIn) {
+    // A drive without a current directory is named at its root, for the
+    // message only: its route still starts at the current directory,
+    // which fails.
+    std::optional<std::string> current = files.currentDirectory(drive[0]);
+    directory = "\\" + current.value_or("");
+    if (directory.back() != '\\') directory += '\\';
   }
   directory = upperCased(directory);
   if (parts.name.empty()) return;
   std::string path = mergeDosPath(drive, directory, upperCased(parts.name),
                                   upperCased(parts.extension));
-  if (noCurrentDirectory) {
-    failingPath = path;
-    return;
+  PathRoute route = routeOf(path, drive[0]);
+  if (filledIn) {
+    route.start = PathRoute::Start::currentDirectory;
+    route.directories.clear();
   }
   if (!parts.wildcards) {
+    found = files.findFile(route);
     add(path);
     return;
   }
-  Host::Search search = host.findFiles(path);
-  if (!search.listed) {
-    failingPath = path;
+  found = files.findFiles(route);
+  if (found.failure.failed()) {
+    add(path);
     return;
   }
-  std::vector<std::optional<DosName>> forms = dosFormsOf(search.names);
+  const std::vector<DosName> forms = dosFormsOf(found.names);
   for (std::size_t i = 0; i < forms.size(); ++i) {
-    if (!forms[i]) {
-      failingPath = mergeDosPath(drive, directory, search.names[i], "");
+    add(mergeDosPath(drive, directory, forms[i].name, forms[i].extension));
+    if (!forms[i].reopens) {
+      found.failure = {OpenFailure::unreachableName, found.names[i], {}};
+      found.names.resize(i);
       return;
     }
-    // Found names are kept as the host spells them, so opening them later
-    // matches exactly.
-    add(mergeDosPath(drive, directory, forms[i]->name, forms[i]->extension));
   }
+}
+
+DosFiles::Opened FileList::open(std::size_t i) {
+  if (i < found.names.size()) return files.open(found, i);
+  return {nullptr, found.failure};
 }
 
 }  // namespace bruntel

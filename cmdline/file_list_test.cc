@@ -16,7 +16,8 @@ namespace {
 using Paths = std::vector<std::string>;
 
 Paths pathsFor(const std::string& spec, FakeHost& host) {
-  return test::itemsOf(FileList(spec.c_str(), host));
+  DosFiles files(host);
+  return test::itemsOf(FileList(spec.c_str(), files));
 }
 
 TEST(FileListTest, FillsInDriveAndDirectoryAndUpperCases) {
@@ -89,40 +90,86 @@ TEST(FileListTest, WithoutACurrentDirectoryPathsAreNamedAtTheRootOnly) {
   host.addFile("/a.hlp", "");
   host.setWorkingDirectory("/gone");
   host.removeWorkingDirectory();
+  DosFiles files(host);
   // Filled in from the directory that has gone: named, never listed.
   for (const char* spec : {"a.hlp", "*.hlp"}) {
     SCOPED_TRACE(spec);
-    FileList list(spec, host);
-    EXPECT_EQ(list.count(), 0u);
-    EXPECT_EQ(list.failing(), "C:\\" + upperCased(spec));
+    FileList list(spec, files);
+    EXPECT_EQ(test::itemsOf(list), (Paths{"C:\\" + upperCased(spec)}));
+    EXPECT_EQ(list.failure().failure, OpenFailure::noCurrentDirectory);
+    EXPECT_EQ(list.open(0).source, nullptr);
   }
   // The root as the user wrote it is the root.
-  FileList written("\\a.hlp", host);
+  FileList written("\\a.hlp", files);
   EXPECT_EQ(test::itemsOf(written), (Paths{"C:\\A.HLP"}));
-  EXPECT_EQ(written.failing(), "");
+  EXPECT_FALSE(written.failure().failed());
+  EXPECT_NE(written.open(0).source, nullptr);
 }
 
-TEST(FileListTest, ReportsADirectoryThatCannotBeListed) {
+TEST(FileListTest, ADirectoryThatCannotBeListedEndsTheListWithThePattern) {
   FakeHost host;
   host.setWorkingDirectory("/work");
   host.addFile("sub/a.hlp", "");
   host.makeUnlistable("sub");
-  FileList unlistable("sub\\*.hlp", host);
-  EXPECT_EQ(unlistable.count(), 0u);
-  EXPECT_EQ(unlistable.failing(), "C:SUB\\*.HLP");
-  FileList missing("nowhere\\*.hlp", host);
+  DosFiles files(host);
+  FileList unlistable("sub\\*.hlp", files);
+  EXPECT_EQ(test::itemsOf(unlistable), (Paths{"C:SUB\\*.HLP"}));
+  EXPECT_EQ(unlistable.failure().failure, OpenFailure::unlistable);
+  // A directory that is not there has no matches, which is no failure.
+  FileList missing("nowhere\\*.hlp", files);
   EXPECT_EQ(missing.count(), 0u);
-  EXPECT_EQ(missing.failing(), "");
+  EXPECT_FALSE(missing.failure().failed());
+  EXPECT_EQ(missing.nothingFound().failure, OpenFailure::noSuchDirectory);
+  EXPECT_EQ(missing.nothingFound().component, "NOWHERE");
 }
 
-TEST(FileListTest, AFoundNameNoPathCanHoldEndsTheList) {
+TEST(FileListTest, AFoundNameNoPathCanHoldEndsTheListMergedLikeTheOthers) {
   FakeHost host;
   host.setWorkingDirectory("/work");
-  for (const char* name : {"a.hlp", "a\\b.hlp", "z.hlp"})
+  for (const char* name : {"a.hlp", "a\\b.hlp", "x\\readme", "z.hlp"})
     host.addFile(name, "");
-  FileList list("*.hlp", host);
-  EXPECT_EQ(test::itemsOf(list), (Paths{"C:\\WORK\\a.hlp"}));
-  EXPECT_EQ(list.failing(), "C:\\WORK\\a\\b.hlp");
+  DosFiles files(host);
+  struct Row {
+    const char* spec;
+    Paths paths;
+    const char* unreachable;
+  };
+  const Row rows[] = {
+      {"*.hlp", {"C:\\WORK\\a.hlp", "C:\\WORK\\a\\b.hlp"}, "a\\b.hlp"},
+      // Without a dot it gets the lone dot, as every such found name does.
+      {"x*", {"C:\\WORK\\x\\readme."}, "x\\readme"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.spec);
+    FileList list(row.spec, files);
+    EXPECT_EQ(test::itemsOf(list), row.paths);
+    EXPECT_EQ(list.failure().failure, OpenFailure::unreachableName);
+    EXPECT_EQ(list.failure().component, row.unreachable);
+    EXPECT_EQ(list.open(list.count() - 1).source, nullptr);
+    if (list.count() > 1) {
+      EXPECT_NE(list.open(0).source, nullptr);
+    }
+  }
+}
+
+TEST(FileListTest, EachPathOpensWhatItsOneWalkFound) {
+  FakeHost host;
+  host.setWorkingDirectory("/work");
+  host.addFile("Help/Topics.hlp", "topics");
+  host.addFile("averyverylongname.txt", "long");
+  DosFiles files(host);
+  for (const char* spec : {"help\\topics.hlp", "averyverylongname.txt"}) {
+    SCOPED_TRACE(spec);
+    FileList list(spec, files);
+    const std::size_t before = host.opened.size();
+    EXPECT_NE(list.open(0).source, nullptr);
+    ASSERT_EQ(host.opened.size(), before + 1);
+  }
+  EXPECT_EQ(host.opened,
+            (Paths{"/work/Help/Topics.hlp", "/work/averyverylongname.txt"}));
+  FileList missing("help\\gone.hlp", files);
+  EXPECT_EQ(missing.failure().failure, OpenFailure::noSuchFile);
+  EXPECT_EQ(missing.open(0).failure.failure, OpenFailure::noSuchFile);
 }
 
 TEST(FileListTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
@@ -136,7 +183,8 @@ TEST(FileListTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
     fresh.setWorkingDirectory("/work");
     for (const char* name : {"a.hlp", "b.hlp", "README", "c.hlp"})
       fresh.addFile(name, "");
-    FileList list("*.*", fresh);
+    DosFiles files(fresh);
+    FileList list("*.*", files);
     count = list.count();
   });
   RecordProperty("failed_allocations", static_cast<int>(injected));

@@ -21,7 +21,7 @@ DosPathParts splitDosPath(std::string_view spec) {
 
   DosPathParts parts;
   std::string_view rest = spec;
-  if (rest.size() >= 2 && rest[1] == ':') {
+  if (hasDosDrive(rest)) {
     parts.drive = cut(rest, DosPathParts::kDrive);
     rest.remove_prefix(2);
   }
@@ -38,12 +38,9 @@ DosPathParts splitDosPath(std::string_view spec) {
   parts.directory = cut(directory, DosPathParts::kDirectory);
   parts.wildcards = component.find_first_of("*?") != std::string_view::npos;
 
-  std::size_t dot = component.rfind('.');
-  std::string_view name = component.substr(0, dot);
-  if (dot != std::string_view::npos) {
-    parts.extension = cut(component.substr(dot), DosPathParts::kExtension);
-  }
-  parts.name = cut(name, DosPathParts::kName);
+  NameAndExtension split = splitAtLastDot(component);
+  parts.name = cut(split.name, DosPathParts::kName);
+  parts.extension = cut(split.extension, DosPathParts::kExtension);
   return parts;
 }
 

@@ -36,6 +36,24 @@ std::string mergeDosPath(std::string_view drive, std::string_view directory,
 // Both the backslash and the slash separate path components.
 constexpr bool isDosSeparator(char c) { return c == '\\' || c == '/'; }
 
+// Whether `path` begins with a drive: any character, then a colon.
+constexpr bool hasDosDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':';
+}
+
+// A name split at its last dot, as every DOS rule splits it: the dot stays
+// with the extension ("a.b.hlp" gives "a.b" and ".hlp"); without a dot the
+// extension is empty. Views into `name`.
+struct NameAndExtension {
+  std::string_view name;
+  std::string_view extension;
+};
+constexpr NameAndExtension splitAtLastDot(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot)};
+}
+
 // Upper-cases the letters a to z only.
 std::string upperCased(std::string_view text);
 

@@ -10,25 +10,35 @@ namespace {
 
 const std::vector<std::uint32_t> kNoEntries;
 
+using Index = std::unordered_map<std::string, std::vector<std::uint32_t>>;
+
 template <typename Key>
-std::unique_ptr<DirectoryListing::Index> buildIndex(
-    const std::vector<DirectoryEntry>& entries, Key key) {
-  auto index = std::make_unique<DirectoryListing::Index>();
+std::unique_ptr<Index> buildIndex(const std::vector<DirectoryEntry>& entries,
+                                  Key key) {
+  auto index = std::make_unique<Index>();
   index->reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i)
     (*index)[key(entries[i].name)].push_back(static_cast<std::uint32_t>(i));
   return index;
 }
 
-// The one entry of `kind` among `candidates`, none, or ambiguous.
+// The one entry of `kind` among `candidates`, none, or ambiguous with
+// every entry of that kind among them.
 Choice oneOf(const std::vector<DirectoryEntry>& entries,
              const std::vector<std::uint32_t>& candidates, EntryKind kind) {
   Choice choice;
   for (std::uint32_t i : candidates) {
     if (entries[i].kind != kind) continue;
-    if (choice.entry != nullptr) return {ChoiceResult::ambiguous, nullptr};
-    choice = {ChoiceResult::found, &entries[i]};
+    if (choice.entry != nullptr) {
+      choice.result = ChoiceResult::ambiguous;
+      if (choice.candidates.empty()) choice.candidates.push_back(choice.entry);
+      choice.candidates.push_back(&entries[i]);
+      continue;
+    }
+    choice.result = ChoiceResult::found;
+    choice.entry = &entries[i];
   }
+  if (choice.result == ChoiceResult::ambiguous) choice.entry = nullptr;
   return choice;
 }
 
@@ -36,8 +46,20 @@ Choice byName(DirectoryListing& listing, std::string_view name,
               EntryKind kind) {
   const DirectoryEntry* exact = listing.exact(name);
   if (exact != nullptr && exact->kind == kind)
-    return {ChoiceResult::found, exact};
+    return {ChoiceResult::found, exact, false, {}};
   return oneOf(listing.entries(), listing.sameIgnoringCase(name), kind);
+}
+
+// What to say when no entry of `kind` has the name: one of another kind
+// may, spelled exactly so or ignoring case.
+Choice noneOfKind(DirectoryListing& listing, std::string_view name) {
+  const DirectoryEntry* other = listing.exact(name);
+  if (other == nullptr) {
+    const std::vector<std::uint32_t>& twins = listing.sameIgnoringCase(name);
+    if (!twins.empty()) other = &listing.entries()[twins.front()];
+  }
+  if (other == nullptr) return {};
+  return {ChoiceResult::wrongKind, other, false, {}};
 }
 
 }  // namespace
@@ -74,23 +96,28 @@ const std::vector<std::uint32_t>& DirectoryListing::withCut(
 }
 
 Choice chooseDirectory(DirectoryListing& listing, std::string_view name) {
-  return byName(listing, name, EntryKind::directory);
+  Choice choice = byName(listing, name, EntryKind::directory);
+  if (choice.result != ChoiceResult::none) return choice;
+  return noneOfKind(listing, name);
 }
 
 Choice chooseFile(DirectoryListing& listing, std::string_view name) {
   Choice choice = byName(listing, name, EntryKind::regular);
   if (choice.result != ChoiceResult::none) return choice;
+  std::string_view undotted = name;
   if (name.size() > 1 && name.back() == '.') {
-    name.remove_suffix(1);
-    choice = byName(listing, name, EntryKind::regular);
+    undotted.remove_suffix(1);
+    choice = byName(listing, undotted, EntryKind::regular);
     if (choice.result != ChoiceResult::none) return choice;
   }
-  return oneOf(listing.entries(), listing.withCut(upperCased(name)),
-               EntryKind::regular);
+  choice = oneOf(listing.entries(), listing.withCut(upperCased(undotted)),
+                 EntryKind::regular);
+  choice.byCut = true;
+  if (choice.result != ChoiceResult::none) return choice;
+  return noneOfKind(listing, name);
 }
 
-std::vector<std::optional<DosName>> dosFormsOf(
-    const std::vector<std::string>& found) {
+std::vector<DosName> dosFormsOf(const std::vector<std::string>& found) {
   // The found names that end in a dot, without it and upper-cased: a name
   // equal to one of them is given no lone dot. Mostly none.
   std::vector<std::string> dotted;
@@ -100,34 +127,35 @@ std::vector<std::optional<DosName>> dosFormsOf(
   }
   std::sort(dotted.begin(), dotted.end());
 
-  std::vector<std::optional<DosName>> forms;
+  std::vector<DosName> forms;
   forms.reserve(found.size());
   for (std::string_view name : found) {
-    if (std::any_of(name.begin(), name.end(), isDosSeparator)) {
-      forms.emplace_back();
-      continue;
+    NameAndExtension split = splitAtLastDot(name);
+    DosName form{split.name, split.extension};
+    if (form.extension.empty()) {
+      bool twin =
+          !dotted.empty() &&
+          std::binary_search(dotted.begin(), dotted.end(), upperCased(name));
+      if (!twin) form.extension = ".";
     }
-    std::size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos) {
-      forms.push_back(DosName{name.substr(0, dot), name.substr(dot)});
-      continue;
-    }
-    bool twin =
-        !dotted.empty() &&
-        std::binary_search(dotted.begin(), dotted.end(), upperCased(name));
-    forms.push_back(DosName{name, twin ? "" : "."});
+    form.reopens = std::none_of(name.begin(), name.end(), isDosSeparator);
+    forms.push_back(form);
   }
   return forms;
 }
 
+bool mayBeCut(std::string_view name) {
+  if (name.size() > 1 && name.back() == '.') name.remove_suffix(1);
+  return splitAtLastDot(name).name.size() == DosPathParts::kName;
+}
+
 std::string cutTo83(std::string_view name) {
   constexpr std::size_t kLetters = DosPathParts::kExtension - 1;  // no dot
-  std::size_t dot = name.rfind('.');
-  std::string cut =
-      upperCased(name.substr(0, std::min(dot, DosPathParts::kName)));
-  if (dot != std::string_view::npos && dot + 1 < name.size()) {
+  NameAndExtension split = splitAtLastDot(name);
+  std::string cut = upperCased(split.name.substr(0, DosPathParts::kName));
+  if (split.extension.size() > 1) {
     cut += '.';
-    cut += upperCased(name.substr(dot + 1, kLetters));
+    cut += upperCased(split.extension.substr(1, kLetters));
   }
   return cut;
 }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,24 +37,32 @@ class DirectoryListing {
   // Entries whose 8.3 cut (see cutTo83) equals `cut`.
   const std::vector<std::uint32_t>& withCut(std::string_view cut);
 
+ private:
   using Index = std::unordered_map<std::string, std::vector<std::uint32_t>>;
 
- private:
   std::vector<DirectoryEntry> sorted;
   std::unique_ptr<Index> byUpperName;
   std::unique_ptr<Index> byCut;
 };
 
-enum class ChoiceResult { found, none, ambiguous };
+// `wrongKind`: no entry of the kind asked for, but one of another kind by
+// that name (a directory where a file was asked for, a FIFO, a device).
+enum class ChoiceResult { found, none, ambiguous, wrongKind };
 
 struct Choice {
   ChoiceResult result = ChoiceResult::none;
-  const DirectoryEntry* entry = nullptr;  // set when found
+  // The entry chosen, or with wrongKind the entry of the other kind.
+  const DirectoryEntry* entry = nullptr;
+  // Decided by the 8.3 cut: found by it, or several share it.
+  bool byCut = false;
+  // When ambiguous, the entries it could not choose among, in byte order.
+  std::vector<const DirectoryEntry*> candidates;
 };
 
 // The directory that the DOS component `name` names among `listing`'s
 // directories: the one spelled exactly so, else the one equal to it with
-// ASCII case ignored; two such and none exact is ambiguous.
+// ASCII case ignored; two such and none exact is ambiguous. When none is a
+// directory, an entry of another kind by that name is wrongKind.
 Choice chooseDirectory(DirectoryListing& listing, std::string_view name);
 
 // The regular file that the final DOS component `name` names, trying in
@@ -64,14 +71,18 @@ Choice chooseDirectory(DirectoryListing& listing, std::string_view name);
 // README.), as DOS ignores it; and last the one entry whose 8.3 cut is
 // `name` (without that dot), since the file list cuts long names. The
 // first step that finds anything decides; more than one is ambiguous.
-// Given a found name's DOS form (see dosFormsOf), merged, it chooses that
-// same entry.
+// When nothing is found, an entry of another kind named so exactly or
+// ignoring case is wrongKind. Given a found name's DOS form (see
+// dosFormsOf), merged, it chooses that same entry.
 Choice chooseFile(DirectoryListing& listing, std::string_view name);
 
 // A found host name as a DOS path holds it: views into that name.
 struct DosName {
   std::string_view name;       // the part before its last dot
   std::string_view extension;  // from its last dot on; "." or empty if none
+  // False for a name no DOS path can hold: a separator in it would split
+  // it into two components, so no path reopens it.
+  bool reopens = true;
 };
 
 // The DOS forms of `found`, the names of one directory search, in the same
@@ -81,10 +92,13 @@ struct DosName {
 // whole. A name without a dot is given the lone dot of a DOS name without
 // extension ("README."), which chooseFile drops again; not where the
 // dotted name is found too (ASCII case ignored), which that form would
-// choose instead. Nothing for a name no DOS path can hold: a separator in
-// it would split it into two components.
-std::vector<std::optional<DosName>> dosFormsOf(
-    const std::vector<std::string>& found);
+// choose instead. A name holding a separator gets its form all the same,
+// for the messages, marked as one that reopens nothing.
+std::vector<DosName> dosFormsOf(const std::vector<std::string>& found);
+
+// Whether a final DOS component may be the file list's cut of a longer
+// name: its part before the last dot has the 8 characters a name is cut to.
+bool mayBeCut(std::string_view name);
 
 // The file list's cut of a host name: the part before its last dot cut to
 // 8 characters, the part after it to 3, ASCII upper-cased. The part before

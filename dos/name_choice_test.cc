@@ -29,6 +29,8 @@ std::string outcome(const Choice& choice) {
       return "<none>";
     case ChoiceResult::ambiguous:
       return "<ambiguous>";
+    case ChoiceResult::wrongKind:
+      return "<not " + choice.entry->name + ">";
   }
   return "?";
 }
@@ -95,10 +97,14 @@ TEST(NameChoiceTest, FinalComponentNamesOneRegularFile) {
        {{"chapter1.hlp", kFile}, {"chapter10.hlp", kFile}},
        "CHAPTER1.HLP",
        "chapter1.hlp"},
-      {"directories and FIFOs are not files",
+      {"a directory is not a file",
        {{"sub.hlp", kDir}, {"pipe.hlp", kOther}},
        "SUB.HLP",
-       "<none>"},
+       "<not sub.hlp>"},
+      {"nor is a FIFO",
+       {{"sub.hlp", kDir}, {"pipe.hlp", kOther}},
+       "pipe.hlp",
+       "<not pipe.hlp>"},
       {"a directory twin leaves the file unambiguous",
        {{"Topics.hlp", kDir}, {"topics.hlp", kFile}},
        "TOPICS.HLP",
@@ -130,7 +136,8 @@ TEST(NameChoiceTest, DirectoryComponentNamesOneDirectory) {
       {{{"Mixed", kDir}}, "MIXED", "Mixed"},
       {{{"help", kDir}, {"Help", kDir}}, "HELP", "<ambiguous>"},
       {{{"help", kDir}, {"Help", kDir}}, "Help", "Help"},
-      {{{"help", kFile}}, "HELP", "<none>"},
+      {{{"help", kFile}}, "HELP", "<not help>"},
+      {{{"other", kDir}}, "HELP", "<none>"},
       // The lone dot and the 8.3 cut are for file names only.
       {{{"averyverylongdir", kDir}}, "AVERYVER", "<none>"},
   };
@@ -223,25 +230,74 @@ TEST(NameChoiceTest, EveryFoundNameComesBackAsTheSameEntry) {
   DirectoryListing listing(entries);
   const std::vector<std::string> found = searchDirectory(listing, "*.*");
   ASSERT_EQ(found.size(), entries.size() - 2);  // not the directory or FIFO
-  const std::vector<std::optional<DosName>> forms = dosFormsOf(found);
+  const std::vector<DosName> forms = dosFormsOf(found);
   ASSERT_EQ(forms.size(), found.size());
   for (std::size_t i = 0; i < found.size(); ++i) {
     SCOPED_TRACE(found[i]);
-    ASSERT_TRUE(forms[i].has_value());
+    ASSERT_TRUE(forms[i].reopens);
     std::string path =
-        mergeDosPath("C:", "\\HELP", forms[i]->name, forms[i]->extension);
-    PathRoute route = routeOf(path, 'C', std::nullopt);
+        mergeDosPath("C:", "\\HELP", forms[i].name, forms[i].extension);
+    PathRoute route = routeOf(path, 'C');
     ASSERT_EQ(route.directories, std::vector<std::string_view>{"HELP"});
     EXPECT_EQ(outcome(chooseFile(listing, route.name)), found[i]);
   }
 }
 
-TEST(NameChoiceTest, ANameWithASeparatorHasNoDosForm) {
-  const std::vector<std::optional<DosName>> forms =
-      dosFormsOf({"a\\b.hlp", "a.hlp"});
+TEST(NameChoiceTest, ANameWithASeparatorIsMergedButReopensNothing) {
+  const std::vector<std::string> found = {"x\\readme", "a.hlp"};
+  const std::vector<DosName> forms = dosFormsOf(found);
   ASSERT_EQ(forms.size(), 2u);
-  EXPECT_FALSE(forms[0].has_value());
-  EXPECT_TRUE(forms[1].has_value());
+  EXPECT_FALSE(forms[0].reopens);
+  // Merged like every other name without a dot, with the lone dot.
+  EXPECT_EQ(mergeDosPath("C:", "\\", forms[0].name, forms[0].extension),
+            "C:\\x\\readme.");
+  EXPECT_TRUE(forms[1].reopens);
+}
+
+TEST(NameChoiceTest, AmbiguityNamesItsCandidatesAndTheStepThatMetIt) {
+  struct Row {
+    const char* name;
+    std::vector<DirectoryEntry> entries;
+    const char* dosName;
+    bool byCut;
+    std::vector<std::string> candidates;
+  };
+  const Row rows[] = {
+      {"case twins",
+       {{"Abc.hlp", kFile}, {"abc.HLP", kFile}, {"ABC.hlp", kDir}},
+       "ABC.HLP",
+       false,
+       {"Abc.hlp", "abc.HLP"}},
+      {"one cut, three names",
+       {{"chapter10.hlp", kFile},
+        {"chapter11.hlp", kFile},
+        {"chapter12.hlp", kFile}},
+       "CHAPTER1.HLP",
+       true,
+       {"chapter10.hlp", "chapter11.hlp", "chapter12.hlp"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DirectoryListing listing = listingOf(row.entries);
+    Choice choice = chooseFile(listing, row.dosName);
+    ASSERT_EQ(choice.result, ChoiceResult::ambiguous);
+    EXPECT_EQ(choice.byCut, row.byCut);
+    std::vector<std::string> names;
+    for (const DirectoryEntry* entry : choice.candidates)
+      names.push_back(entry->name);
+    EXPECT_EQ(names, row.candidates);
+  }
+  DirectoryListing listing = listingOf({{"averyverylongname.txt", kFile}});
+  EXPECT_TRUE(chooseFile(listing, "AVERYVER.TXT").byCut);
+  EXPECT_FALSE(chooseFile(listing, "averyverylongname.txt").byCut);
+}
+
+TEST(NameChoiceTest, ANameOfEightLettersMayBeACut) {
+  EXPECT_TRUE(mayBeCut("AVERYVER.TXT"));
+  EXPECT_TRUE(mayBeCut("AVERYVER."));
+  EXPECT_TRUE(mayBeCut("USER.GUI.HLP"));
+  EXPECT_FALSE(mayBeCut("TOPICS.HLP"));
+  EXPECT_FALSE(mayBeCut("README"));
 }
 
 }  // namespace

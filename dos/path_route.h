@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,14 +24,9 @@ struct PathRoute {
 // none.
 char driveOf(std::string_view dosPath, char currentDrive);
 
-// The route of `dosPath` on its drive, whose current directory, in DOS form
-// (no drive, no leading separator), is `currentDirectory`, if it has one.
-// Both separators count. A directory that begins with a separator starts at
-// the root, except that one beginning with the current directory itself
-// (as the file list fills it in, letters compared without case) starts
-// there: the working directory is reached as such, never by looking its
-// spelling up again.
-PathRoute routeOf(std::string_view dosPath, char currentDrive,
-                  const std::optional<std::string>& currentDirectory);
+// The route of `dosPath`, on `currentDrive` unless it names a drive. Both
+// separators count; a directory that begins with one starts at the root,
+// any other at the drive's current directory.
+PathRoute routeOf(std::string_view dosPath, char currentDrive);
 
 }  // namespace bruntel

@@ -12,46 +12,34 @@ TEST(PathRouteTest, StartsAtTheRootOrTheCurrentDirectory) {
   using Start = PathRoute::Start;
   struct Row {
     const char* path;
-    std::optional<std::string> current;
     char drive;
     Start start;
     std::vector<std::string> directories;
     const char* name;
   };
-  const std::optional<std::string> help = "home\\ann\\help";
   const Row rows[] = {
       {"C:\\HOME\\ANN\\HELP\\TOPICS.HLP",
-       help,
-       'C',
-       Start::currentDirectory,
-       {},
-       "TOPICS.HLP"},
-      {"c:/home/ann/help/x", help, 'C', Start::currentDirectory, {}, "x"},
-      {"C:\\HOME\\ANN\\HELPER\\X",
-       help,
        'C',
        Start::root,
-       {"HOME", "ANN", "HELPER"},
-       "X"},
-      {"C:\\HOME\\ANN\\X", help, 'C', Start::root, {"HOME", "ANN"}, "X"},
-      {"C:\\HOME\\ANN\\HELP\\..\\SUB\\.\\X",
-       help,
+       {"HOME", "ANN", "HELP"},
+       "TOPICS.HLP"},
+      {"c:/home/ann/x", 'C', Start::root, {"home", "ann"}, "x"},
+      {"C:SUB\\..\\X\\.\\Y.HLP",
        'C',
        Start::currentDirectory,
-       {"..", "SUB"},
-       "X"},
-      {"C:SUB\\X.HLP", help, 'C', Start::currentDirectory, {"SUB"}, "X.HLP"},
-      {"X.HLP", help, 'C', Start::currentDirectory, {}, "X.HLP"},
-      {"D:\\X.TXT", std::nullopt, 'D', Start::root, {}, "X.TXT"},
-      {"d:x", std::nullopt, 'D', Start::currentDirectory, {}, "x"},
-      {"C:\\A\\\\B\\", help, 'C', Start::root, {"A", "B"}, ""},
-      {"\\X", std::string(), 'C', Start::root, {}, "X"},
-      // A backslash inside a directory's own name still matches it.
-      {"C:\\A\\B\\X", "a\\b", 'C', Start::currentDirectory, {}, "X"},
+       {"SUB", "..", "X"},
+       "Y.HLP"},
+      {"X.HLP", 'C', Start::currentDirectory, {}, "X.HLP"},
+      {"D:\\X.TXT", 'D', Start::root, {}, "X.TXT"},
+      {"d:x", 'D', Start::currentDirectory, {}, "x"},
+      {"C:\\A\\\\B\\", 'C', Start::root, {"A", "B"}, ""},
+      {"\\X", 'C', Start::root, {}, "X"},
+      {"/", 'C', Start::root, {}, ""},
+      {"", 'C', Start::currentDirectory, {}, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
-    PathRoute route = routeOf(row.path, 'C', row.current);
+    PathRoute route = routeOf(row.path, 'C');
     EXPECT_EQ(route.drive, row.drive);
     EXPECT_EQ(route.start, row.start);
     EXPECT_EQ(std::vector<std::string>(route.directories.begin(),

@@ -1,6 +1,7 @@
 #include "dos/wildcard.h"
 
 #include "dos/ascii.h"
+#include "dos/dos_path.h"
 
 namespace bruntel {
 namespace {
@@ -19,23 +20,18 @@ bool matchesField(std::string_view pattern, std::string_view field) {
   return at == field.size();
 }
 
-struct Fields {
-  std::string_view name;
-  std::string_view extension;
-};
-
-Fields splitAtLastDot(std::string_view text) {
-  std::size_t dot = text.rfind('.');
-  if (dot == std::string_view::npos) return {text, {}};
-  return {text.substr(0, dot), text.substr(dot + 1)};
+// The extension field is what follows the dot.
+std::string_view field(std::string_view extension) {
+  return extension.empty() ? extension : extension.substr(1);
 }
 
 }  // namespace
 
 bool matchesWildcard(std::string_view pattern, std::string_view name) {
-  Fields p = splitAtLastDot(pattern);
-  Fields n = splitAtLastDot(name);
-  return matchesField(p.name, n.name) && matchesField(p.extension, n.extension);
+  NameAndExtension p = splitAtLastDot(pattern);
+  NameAndExtension n = splitAtLastDot(name);
+  return matchesField(p.name, n.name) &&
+         matchesField(field(p.extension), field(n.extension));
 }
 
 }  // namespace bruntel

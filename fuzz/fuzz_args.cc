@@ -8,6 +8,7 @@
 
 #include "cmdline/arg_list.h"
 #include "dos/ascii.h"
+#include "host/dos_files.h"
 #include "testing/fake_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   std::vector<const char*> argv;
   for (const std::string& a : arguments) argv.push_back(a.c_str());
-  ArgList args(static_cast<int>(argv.size()), argv.data(), host);
+  DosFiles files(host);
+  ArgList args(static_cast<int>(argv.size()), argv.data(), files);
 
   for (std::size_t i = 0; i < args.count(); ++i) {
     std::string item = args.item(static_cast<std::ptrdiff_t>(i));

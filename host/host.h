@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "dos/byte_stream.h"
@@ -11,43 +11,63 @@
 
 namespace bruntel {
 
-struct PathRoute;
+// Why a call of the machine failed, in the few kinds the DOS rules above
+// it tell apart.
+enum class HostError : std::uint8_t {
+  none,
+  missing,             // no such entry, or not of the kind asked for
+  noDrive,             // the machine has no such drive, or it is not ready
+  noCurrentDirectory,  // gone, or it cannot be told
+  notRegular,          // a directory, FIFO or device where a file was asked
+  denied,              // no permission
+  noMemory,            // the system ran out of memory for the call
+  failed,              // anything else: an I/O error, no descriptor left
+};
 
-// The services DOS gave the tool, on whatever machine it runs: drives and
-// their current directories, the directory search, and opening files. DOS
-// paths name files the way the file list builds them (C:\HELP\TOPICS.HLP).
-//
-// How a DOS path finds a host file is decided here, once, by the DOS rules;
-// an adapter for a machine only reports its drives, opens and lists
-// directories, and opens and creates files. Each directory is listed at
-// most once per host object, so a run over thousands of sources in one
-// directory lists it once.
+// What differs between the machines the tool runs on, and nothing more: the
+// current drive and directories, opening and listing directories, opening
+// files, and creating and removing the output file. No DOS rule lives in
+// an adapter; DosFiles applies them over any adapter.
 class Host {
  public:
-  Host();
+  Host() = default;
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
-  virtual ~Host();
+  virtual ~Host() = default;
+
+  // A directory of the machine, held open while a path is walked and while
+  // the files found in it are read.
+  class Directory {
+   public:
+    virtual ~Directory() = default;
+  };
+  template <typename T>
+  struct Result {
+    std::unique_ptr<T> value;  // null exactly when `error` is set
+    HostError error = HostError::none;
+  };
+  struct Listing {
+    std::vector<DirectoryEntry> entries;  // in the order the machine gives
+    HostError error = HostError::none;    // set: no listing, or one cut short
+  };
 
   // The current drive's letter, upper case.
   virtual char currentDrive() = 0;
   // The current directory of `drive` (an upper-case letter) in DOS form: no
-  // drive, no leading separator, "\"-joined, empty at the root; nothing when
-  // the drive does not exist or its current directory cannot be told.
+  // drive, no leading separator, "\"-joined, empty at the root, spelled as
+  // the machine spells it; nothing when the drive does not exist or its
+  // current directory cannot be told.
   virtual std::optional<std::string> currentDirectory(char drive) = 0;
 
-  // Opens a DOS path for reading; null unless it names a readable regular
-  // file, unambiguously.
-  std::unique_ptr<ByteSource> openDosPath(const std::string& dosPath);
-
-  struct Search {
-    bool listed = true;  // false: the directory exists but cannot be listed
-    std::vector<std::string> names;
-  };
-  // The names of the ordinary files in the directory of `dosPattern` that
-  // match its final component, in byte order, spelled as the host spells
-  // them. A directory that does not exist has no matches.
-  Search findFiles(const std::string& dosPattern);
+  // The root (`root`) or the current directory of `drive`.
+  virtual Result<Directory> openStart(char drive, bool root) = 0;
+  // The directory `name` in `parent`, where ".." is the parent's parent.
+  virtual Result<Directory> openChild(Directory& parent,
+                                      const std::string& name) = 0;
+  virtual Listing list(Directory& directory) = 0;
+  // `name` in `directory`, if it is a readable regular file.
+  virtual Result<ByteSource> openFile(Directory& directory,
+                                      const std::string& name) = 0;
 
   // Opens a host path exactly as written; null unless it names a readable
   // regular file.
@@ -57,41 +77,6 @@ class Host {
   virtual std::unique_ptr<ByteSink> createFile(const std::string& name) = 0;
   // Removes `name` from the working directory, if it is there.
   virtual void removeFile(const std::string& name) = 0;
-
-  // What an adapter gives the rules above.
-  // A directory of the machine, held open while a path is walked.
-  class Directory {
-   public:
-    virtual ~Directory() = default;
-  };
-  enum class Reach { opened, missing, failed };
-  struct Opened {
-    Reach reach = Reach::missing;
-    std::unique_ptr<Directory> directory;
-  };
-
- protected:
-  // The root or the current directory of `drive`.
-  virtual Opened openStart(char drive, bool root) = 0;
-  // `name` in `parent`, where ".." is the parent's parent.
-  virtual Opened openChild(Directory& parent, const std::string& name) = 0;
-  // The entries of `directory`, or nothing when it cannot be listed.
-  virtual std::optional<std::vector<DirectoryEntry>> list(
-      Directory& directory) = 0;
-  // `name` in `directory`, if it is a readable regular file.
-  virtual std::unique_ptr<ByteSource> openFile(Directory& directory,
-                                               const std::string& name) = 0;
-
- private:
-  // Opens the directory of `route`; `key` names it for the listing table.
-  Reach walk(const PathRoute& route, std::unique_ptr<Directory>& directory,
-             std::string& key);
-  DirectoryListing* listingOf(Directory& directory, const std::string& key);
-  // The route of `dosPath` from the host's current drive and directories.
-  PathRoute routeFor(const std::string& dosPath);
-
-  // Null where the directory could not be listed.
-  std::unordered_map<std::string, std::unique_ptr<DirectoryListing>> listings;
 };
 
 }  // namespace bruntel

@@ -1,6 +1,5 @@
 // One table of cases run against both the in-memory host and the real one
 // in a scratch directory, so that the double answers as the real host does.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -20,39 +19,31 @@
 #include <vector>
 
 #include "dos/dos_path.h"
+#include "dos/path_route.h"
+#include "host/dos_files.h"
 #include "host/posix_hidden.h"
 #include "host/posix_host.h"
 #include "host/process.h"
 #include "testing/fake_host.h"
+#include "testing/faulty_host.h"
 #include "testing/host_cases.h"
 #include "testing/memory_stream.h"
 #include "testing/scratch_dir.h"
-
-// This binary is linked with --wrap=fdopendir: the host's calls come here,
-// and fail for want of memory while `fdopendirRunsOutOfMemory` is set.
-namespace bruntel {
-namespace {
-bool fdopendirRunsOutOfMemory = false;
-}  // namespace
-}  // namespace bruntel
-
-// The linker's names for the wrapped and the real function.
-// NOLINTBEGIN(bugprone-reserved-identifier)
-extern "C" DIR* __real_fdopendir(int fd);
-extern "C" DIR* __wrap_fdopendir(int fd) {
-  if (bruntel::fdopendirRunsOutOfMemory) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __real_fdopendir(fd);
-}
-// NOLINTEND(bugprone-reserved-identifier)
 
 namespace bruntel {
 namespace {
 
 using test::contentsOf;
 using test::ScratchDir;
+
+// The first line of what `dosPath` opens, or "<none>".
+std::string opened(DosFiles& files, const std::string& dosPath) {
+  return contentsOf(files.openDosPath(dosPath).source);
+}
+
+DosFiles::Found search(DosFiles& files, const std::string& dosPattern) {
+  return files.findFiles(routeOf(dosPattern, files.currentDrive()));
+}
 
 enum class Kind { file, directory, fifo, unlistable };
 
@@ -195,16 +186,16 @@ TEST(HostTest, OpensDosPathsByTheDosRules) {
     SCOPED_TRACE(testHost.name);
     ScratchDir dir(true);
     std::unique_ptr<Host> host = testHost.make(dir, "");
+    DosFiles files(*host);
     for (std::span<const test::OpenCase> table :
          {std::span<const test::OpenCase>(test::kOpenCases),
           std::span<const test::OpenCase>(rows)}) {
       for (const test::OpenCase& row : table) {
         SCOPED_TRACE(row.path);
-        EXPECT_EQ(contentsOf(host->openDosPath(dir.dosPath(row.path))),
-                  row.contents);
+        EXPECT_EQ(opened(files, dir.dosPath(row.path)), row.contents);
       }
     }
-    EXPECT_EQ(contentsOf(host->openDosPath("D:\\X.TXT")), "<none>");
+    EXPECT_EQ(opened(files, "D:\\X.TXT"), "<none>");
   }
 }
 
@@ -226,23 +217,66 @@ TEST(HostTest, FindsVisibleRegularFilesInByteOrder) {
     SCOPED_TRACE(testHost.name);
     ScratchDir dir(true);
     std::unique_ptr<Host> host = testHost.make(dir, "");
+    DosFiles files(*host);
     for (const Row& row : rows) {
       SCOPED_TRACE(row.pattern);
-      Host::Search search = host->findFiles(dir.dosPath(row.pattern));
-      EXPECT_TRUE(search.listed);
-      EXPECT_EQ(search.names, row.names);
+      DosFiles::Found found = search(files, dir.dosPath(row.pattern));
+      EXPECT_FALSE(found.failure.failed());
+      EXPECT_EQ(found.names, row.names);
     }
     // An ambiguous directory is no directory to search either.
-    EXPECT_FALSE(host->findFiles(dir.dosPath("TWINS\\HELP\\*.*")).listed);
+    EXPECT_EQ(search(files, dir.dosPath("TWINS\\HELP\\*.*")).failure.failure,
+              OpenFailure::ambiguousDirectory);
     if (testHost.canRefuseListing) {
-      Host::Search locked = host->findFiles(dir.dosPath("LOCKED\\*.HLP"));
-      EXPECT_FALSE(locked.listed);
+      DosFiles::Found locked = search(files, dir.dosPath("LOCKED\\*.HLP"));
+      EXPECT_EQ(locked.failure.failure, OpenFailure::unlistable);
       EXPECT_TRUE(locked.names.empty());
       // Below it, a name the walk cannot choose may still exist as the
       // host spells it ("sub"): unknown, so no empty match either.
-      EXPECT_FALSE(host->findFiles(dir.dosPath("LOCKED\\SUB\\*.HLP")).listed);
-      EXPECT_EQ(host->findFiles(dir.dosPath("LOCKED\\sub\\*.HLP")).names,
+      EXPECT_EQ(
+          search(files, dir.dosPath("LOCKED\\SUB\\*.HLP")).failure.failure,
+          OpenFailure::unlistable);
+      EXPECT_EQ(search(files, dir.dosPath("LOCKED\\sub\\*.HLP")).names,
                 std::vector<std::string>{"deeper.hlp"});
+    }
+  }
+}
+
+TEST(HostTest, SaysWhyAPathOpensNothing) {
+  // Beyond the cases every host shares: what only a case-sensitive file
+  // system holds, and a FIFO.
+  const test::FailureCase rows[] = {
+      {"HELP\\Twin.Hlp", OpenFailure::ambiguousFile, "Twin.Hlp",
+       "TWIN.HLP, twin.hlp"},
+      {"TWINS\\HELP\\A.HLP", OpenFailure::ambiguousDirectory, "HELP",
+       "Help, help"},
+      {"HELP\\PIPE.HLP", OpenFailure::notRegularFile, "PIPE.HLP"},
+  };
+  for (const TestHost& testHost : hosts()) {
+    SCOPED_TRACE(testHost.name);
+    ScratchDir dir(true);
+    std::unique_ptr<Host> host = testHost.make(dir, "");
+    for (std::span<const test::FailureCase> table :
+         {std::span<const test::FailureCase>(test::kFailureCases),
+          std::span<const test::FailureCase>(rows)}) {
+      for (const test::FailureCase& row : table) {
+        SCOPED_TRACE(row.path);
+        FaultyHost faulty(*host);
+        if (row.fault != nullptr)
+          faulty.fail(row.fault->call, row.fault->error, row.fault->where);
+        DosFiles files(faulty);
+        std::string path = row.path;
+        if (path.find(':') == std::string::npos) {
+          path = dir.dosPath(path);
+        } else if (path[0] == '@') {
+          path[0] = 'D';
+        }
+        DosFiles::Opened opened = files.openDosPath(path);
+        EXPECT_EQ(opened.source, nullptr);
+        EXPECT_EQ(opened.failure.failure, row.failure);
+        EXPECT_EQ(opened.failure.component, row.component);
+        EXPECT_EQ(test::candidatesOf(opened.failure), row.candidates);
+      }
     }
   }
 }
@@ -266,7 +300,8 @@ TEST(HostTest, DriveCIsTheRootAndItsDirectoryTheWorkingDirectory) {
     EXPECT_EQ(host->currentDrive(), 'C');
     EXPECT_EQ(host->currentDirectory('C'), expected);
     EXPECT_EQ(host->currentDirectory('D'), std::nullopt);
-    EXPECT_EQ(contentsOf(host->openDosPath("C:HELP\\TOPICS.HLP")), "topics");
+    DosFiles files(*host);
+    EXPECT_EQ(opened(files, "C:HELP\\TOPICS.HLP"), "topics");
   }
 }
 
@@ -275,14 +310,21 @@ TEST(HostTest, WorkingDirectoryIsReachedAsItselfWhateverItsSiblings) {
     SCOPED_TRACE(testHost.name);
     ScratchDir dir(true);
     std::unique_ptr<Host> host = testHost.make(dir, "twins/help");
+    DosFiles files(*host);
+    // The route of a path the file list completed from the working
+    // directory starts there, whatever sits beside it.
+    PathRoute here{'C', PathRoute::Start::currentDirectory, {}, "A.HLP"};
+    DosFiles::Found found = files.findFile(here);
+    ASSERT_FALSE(found.failure.failed());
+    EXPECT_EQ(contentsOf(files.open(found, 0).source), "twin dir two");
+    EXPECT_EQ(opened(files, "A.HLP"), "twin dir two");
+    // Reached any other way the two spellings are ambiguous, also as
+    // written out from the root: its spelling is never recognised back.
     std::string cwd = "C:\\" + upperCased(host->currentDirectory('C').value());
-    EXPECT_EQ(contentsOf(host->openDosPath(cwd + "\\A.HLP")), "twin dir two");
-    EXPECT_EQ(contentsOf(host->openDosPath("A.HLP")), "twin dir two");
-    // Reached any other way the two spellings are ambiguous.
-    EXPECT_EQ(contentsOf(host->openDosPath("..\\HELP\\A.HLP")), "<none>");
-    EXPECT_EQ(contentsOf(host->openDosPath("..\\Help\\A.HLP")), "twin dir one");
-    EXPECT_EQ(contentsOf(host->openDosPath(dir.dosPath("HELP\\TOPICS.HLP"))),
-              "topics");
+    EXPECT_EQ(opened(files, cwd + "\\A.HLP"), "<none>");
+    EXPECT_EQ(opened(files, "..\\HELP\\A.HLP"), "<none>");
+    EXPECT_EQ(opened(files, "..\\Help\\A.HLP"), "twin dir one");
+    EXPECT_EQ(opened(files, dir.dosPath("HELP\\TOPICS.HLP")), "topics");
   }
 }
 
@@ -293,11 +335,13 @@ TEST(HostTest, RemovedWorkingDirectoryHasNoCurrentDirectory) {
     std::unique_ptr<Host> host = testHost.make(dir, "gone");
     testHost.removeWorking(*host, dir);
     EXPECT_EQ(host->currentDirectory('C'), std::nullopt);
-    EXPECT_EQ(contentsOf(host->openDosPath("C:TOPICS.HLP")), "<none>");
-    EXPECT_TRUE(host->findFiles("C:*.HLP").names.empty());
+    DosFiles files(*host);
+    EXPECT_EQ(files.openDosPath("C:TOPICS.HLP").failure.failure,
+              OpenFailure::noCurrentDirectory);
+    EXPECT_EQ(search(files, "C:*.HLP").failure.failure,
+              OpenFailure::noCurrentDirectory);
     // Paths from the root still reach their files.
-    EXPECT_EQ(contentsOf(host->openDosPath(dir.dosPath("HELP\\TOPICS.HLP"))),
-              "topics");
+    EXPECT_EQ(opened(files, dir.dosPath("HELP\\TOPICS.HLP")), "topics");
   }
 }
 
@@ -344,13 +388,11 @@ TEST(PosixHostTest, FollowsLinksAndRefusesAFifoAsOutput) {
   dir.makeSymlink("nowhere.hlp", "help/dangling.hlp");
   dir.makeSymlink("help", "linkdir");
   PosixHost host;
-  EXPECT_EQ(contentsOf(host.openDosPath(dir.dosPath("HELP\\LINK.HLP"))),
-            "topics");
-  EXPECT_EQ(contentsOf(host.openDosPath(dir.dosPath("HELP\\DANGLING.HLP"))),
-            "<none>");
-  EXPECT_EQ(contentsOf(host.openDosPath(dir.dosPath("LINKDIR\\TOPICS.HLP"))),
-            "topics");
-  EXPECT_EQ(host.findFiles(dir.dosPath("HELP\\*.HLP")).names,
+  DosFiles files(host);
+  EXPECT_EQ(opened(files, dir.dosPath("HELP\\LINK.HLP")), "topics");
+  EXPECT_EQ(opened(files, dir.dosPath("HELP\\DANGLING.HLP")), "<none>");
+  EXPECT_EQ(opened(files, dir.dosPath("LINKDIR\\TOPICS.HLP")), "topics");
+  EXPECT_EQ(search(files, dir.dosPath("HELP\\*.HLP")).names,
             (std::vector<std::string>{"link.hlp", "topics.hlp"}));
   dir.makeFifo("INDEX.TXT");  // no reader: refused at once, not a hang
   EXPECT_EQ(host.createFile("INDEX.TXT"), nullptr);
@@ -365,20 +407,22 @@ int lowestFreeDescriptor() {
 
 TEST(PosixHostTest, NoMemoryToListADirectoryIsOutOfMemory) {
   // Not "unable to open": a search, by pattern or for a name's DOS form,
-  // that cannot get memory ends the run as any exhausted allocation does.
+  // that cannot get memory ends the run as any exhausted allocation does,
+  // and leaves no directory open behind it.
   ScratchDir dir(true);
   dir.write("help/topics.hlp", "topics");
-  PosixHost host;
+  PosixHost real;
+  FaultyHost host(real);
+  host.fail(FaultyHost::Call::list, HostError::noMemory, "help");
+  DosFiles files(host);
   const int freeBefore = lowestFreeDescriptor();
-  fdopendirRunsOutOfMemory = true;
-  EXPECT_THROW((void)host.findFiles(dir.dosPath("HELP\\*.HLP")),
+  EXPECT_THROW((void)search(files, dir.dosPath("HELP\\*.HLP")), std::bad_alloc);
+  EXPECT_THROW((void)files.openDosPath(dir.dosPath("HELP\\TOPICS.HLP")),
                std::bad_alloc);
-  EXPECT_THROW((void)host.openDosPath(dir.dosPath("HELP\\TOPICS.HLP")),
-               std::bad_alloc);
-  fdopendirRunsOutOfMemory = false;
   EXPECT_EQ(lowestFreeDescriptor(), freeBefore);
-  EXPECT_EQ(contentsOf(host.openDosPath(dir.dosPath("HELP\\TOPICS.HLP"))),
-            "topics");
+  // The directory above it was listed and the walk went on.
+  DosFiles fresh(real);
+  EXPECT_EQ(opened(fresh, dir.dosPath("HELP\\TOPICS.HLP")), "topics");
 }
 
 // Only the real host is interrupted: each case runs in a child that ends

@@ -165,42 +165,53 @@ class FdDirectory final : public Host::Directory {
   const int fd;
 };
 
-// A directory that is not there is missing; any other failure (no
-// permission, no descriptor left) must not pass for that.
-bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
-
-// A search that fails for want of memory ends the run as every exhausted
-// allocation does; it is no directory that cannot be listed.
-void throwIfOutOfMemory(int error) {
-  if (error == ENOMEM) throw std::bad_alloc();
+// What the rules above need to tell of a failed call.
+HostError errorOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return HostError::missing;
+    case EACCES:
+    case EPERM:
+      return HostError::denied;
+    case ENOMEM:
+      return HostError::noMemory;
+    default:
+      return HostError::failed;
+  }
 }
 
 // Opens `name` in `dirFd` only if it is a regular file. O_NONBLOCK keeps a
 // FIFO without a writer from hanging the open; a FIFO is refused anyway.
-int openRegularFile(int dirFd, const char* name) {
+int openRegularFile(int dirFd, const char* name, HostError& error) {
   int fd = ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    error = errorOf(errno);
+    return -1;
+  }
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    error = HostError::notRegular;
     ::close(fd);
     return -1;
   }
   return fd;
 }
 
-std::unique_ptr<ByteSource> sourceFor(int fd) {
-  if (fd < 0) return nullptr;
+Host::Result<ByteSource> sourceFor(int fd, HostError error) {
+  if (fd < 0) return {nullptr, error};
   try {
-    return std::make_unique<FdSource>(fd);
+    return {std::make_unique<FdSource>(fd)};
   } catch (const std::bad_alloc&) {
     ::close(fd);
     throw;
   }
 }
 
-Host::Opened directoryFor(int fd) {
+Host::Result<Host::Directory> directoryFor(int fd) {
+  if (fd < 0) return {nullptr, errorOf(errno)};
   try {
-    return {Host::Reach::opened, std::make_unique<FdDirectory>(fd)};
+    return {std::make_unique<FdDirectory>(fd)};
   } catch (const std::bad_alloc&) {
     ::close(fd);
     throw;
@@ -244,68 +255,63 @@ std::optional<std::string> PosixHost::currentDirectory(char drive) {
   return dos;
 }
 
-Host::Opened PosixHost::openStart(char drive, bool root) {
-  if (drive != 'C') return {};
-  if (!root && !workingDirectory()) return {Reach::failed, nullptr};
-  int fd = ::open(root ? "/" : ".", kDirectoryFlags);
-  if (fd < 0) {
-    throwIfOutOfMemory(errno);
-    return {Reach::failed, nullptr};
-  }
-  return directoryFor(fd);
+Host::Result<Host::Directory> PosixHost::openStart(char drive, bool root) {
+  if (drive != 'C') return {nullptr, HostError::noDrive};
+  if (!root && !workingDirectory())
+    return {nullptr, HostError::noCurrentDirectory};
+  return directoryFor(::open(root ? "/" : ".", kDirectoryFlags));
 }
 
-Host::Opened PosixHost::openChild(Directory& parent, const std::string& name) {
-  int fd = ::openat(static_cast<FdDirectory&>(parent).fd, name.c_str(),
-                    kDirectoryFlags);
-  if (fd < 0) {
-    throwIfOutOfMemory(errno);
-    return {isMissing(errno) ? Reach::missing : Reach::failed, {}};
-  }
-  return directoryFor(fd);
+Host::Result<Host::Directory> PosixHost::openChild(Directory& parent,
+                                                   const std::string& name) {
+  return directoryFor(::openat(static_cast<FdDirectory&>(parent).fd,
+                               name.c_str(), kDirectoryFlags));
 }
 
-std::optional<std::vector<DirectoryEntry>> PosixHost::list(
-    Directory& directory) {
+Host::Listing PosixHost::list(Directory& directory) {
+  Listing listing;
   int at = static_cast<FdDirectory&>(directory).fd;
   int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    throwIfOutOfMemory(errno);
-    return std::nullopt;
+    listing.error = errorOf(errno);
+    return listing;
   }
   // fdopendir allocates its buffer with malloc.
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
   if (!dir) {
-    int error = errno;
+    listing.error = errorOf(errno);
     ::close(fd);
-    throwIfOutOfMemory(error);
-    return std::nullopt;
+    return listing;
   }
-  std::vector<DirectoryEntry> entries;
   while (true) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
     if (entry == nullptr) break;
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    entries.push_back({std::string(name), kindOf(::dirfd(dir.get()), *entry),
-                       hiddenOnPosix(name)});
+    listing.entries.push_back({std::string(name),
+                               kindOf(::dirfd(dir.get()), *entry),
+                               hiddenOnPosix(name)});
   }
-  throwIfOutOfMemory(errno);
-  if (errno != 0) return std::nullopt;  // a listing cut short is no listing
-  return entries;
+  // A listing cut short is no listing.
+  if (errno != 0) listing = {{}, errorOf(errno)};
+  return listing;
 }
 
-std::unique_ptr<ByteSource> PosixHost::openFile(Directory& directory,
-                                                const std::string& name) {
-  return sourceFor(
-      openRegularFile(static_cast<FdDirectory&>(directory).fd, name.c_str()));
+Host::Result<ByteSource> PosixHost::openFile(Directory& directory,
+                                             const std::string& name) {
+  HostError error = HostError::none;
+  int fd = openRegularFile(static_cast<FdDirectory&>(directory).fd,
+                           name.c_str(), error);
+  return sourceFor(fd, error);
 }
 
 std::unique_ptr<ByteSource> PosixHost::openHostPath(
     const std::string& hostPath) {
   if (hostPath.empty()) return nullptr;
-  return sourceFor(openRegularFile(AT_FDCWD, hostPath.c_str()));
+  HostError error = HostError::none;
+  int fd = openRegularFile(AT_FDCWD, hostPath.c_str(), error);
+  return std::move(sourceFor(fd, error).value);
 }
 
 std::unique_ptr<ByteSink> PosixHost::createFile(const std::string& name) {

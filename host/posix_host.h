@@ -17,6 +17,12 @@ class PosixHost final : public Host {
 
   char currentDrive() override { return 'C'; }
   std::optional<std::string> currentDirectory(char drive) override;
+  Result<Directory> openStart(char drive, bool root) override;
+  Result<Directory> openChild(Directory& parent,
+                              const std::string& name) override;
+  Listing list(Directory& directory) override;
+  Result<ByteSource> openFile(Directory& directory,
+                              const std::string& name) override;
   std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) override;
   // Once prepareProcess has run, the file is removed by SIGINT, SIGTERM or
@@ -27,13 +33,6 @@ class PosixHost final : public Host {
   void removeFile(const std::string& name) override;
 
  private:
-  Opened openStart(char drive, bool root) override;
-  Opened openChild(Directory& parent, const std::string& name) override;
-  std::optional<std::vector<DirectoryEntry>> list(
-      Directory& directory) override;
-  std::unique_ptr<ByteSource> openFile(Directory& directory,
-                                       const std::string& name) override;
-
   // The working directory as the system reports it, asked once.
   const std::optional<std::string>& workingDirectory();
 

@@ -79,9 +79,23 @@ std::optional<std::wstring> driveDirectory(char drive) {
 
 constexpr UINT kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
-bool isMissing(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-         error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY;
+// What the rules above need to tell of a failed call.
+HostError errorOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+      return HostError::missing;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return HostError::denied;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return HostError::noMemory;
+    default:
+      return HostError::failed;
+  }
 }
 
 class HandleSource final : public ByteSource {
@@ -169,23 +183,24 @@ class PathDirectory final : public Host::Directory {
 
 // Opens `path` for reading only if it is a regular disk file: devices,
 // pipes and directories are refused, and none of them is read or waited on.
-std::unique_ptr<ByteSource> openRegularFile(const std::wstring& path) {
+Host::Result<ByteSource> openRegularFile(const std::wstring& path) {
   // Allocated first, so that nothing can fail once the handle is open.
   auto source = std::make_unique<HandleSource>();
   HANDLE handle =
       ::CreateFileW(path.c_str(), GENERIC_READ,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE)
+    return {nullptr, errorOf(::GetLastError())};
   BY_HANDLE_FILE_INFORMATION information{};
   if (::GetFileType(handle) != FILE_TYPE_DISK ||
       !::GetFileInformationByHandle(handle, &information) ||
       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     ::CloseHandle(handle);
-    return nullptr;
+    return {nullptr, HostError::notRegular};
   }
   source->adopt(handle);
-  return source;
+  return {std::move(source)};
 }
 
 // Ends the process at once, with the status Windows gives an interrupted
@@ -251,30 +266,31 @@ std::optional<std::string> Win32Host::currentDirectory(char drive) {
   return std::move(split->directory);
 }
 
-Host::Opened Win32Host::openStart(char drive, bool root) {
-  if (!driveReady(drive)) return {};
+Host::Result<Host::Directory> Win32Host::openStart(char drive, bool root) {
+  if (!driveReady(drive)) return {nullptr, HostError::noDrive};
   std::wstring path;
   if (root) {
     path = driveRoot(drive);
   } else if (drive == working().drive) {
     // The working directory itself, never its spelling looked up again.
-    if (!cwd->directory) return {Reach::failed, nullptr};
+    if (!cwd->directory) return {nullptr, HostError::noCurrentDirectory};
     path = cwd->path;
   } else {
     std::optional<std::wstring> current = driveDirectory(drive);
-    if (!current) return {Reach::failed, nullptr};
+    if (!current) return {nullptr, HostError::noCurrentDirectory};
     path = std::move(*current);
   }
   DWORD attributes = ::GetFileAttributesW(verbatim(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     // A current directory that has gone is no place to guess from.
-    return {Reach::failed, nullptr};
+    return {nullptr, root ? HostError::failed : HostError::noCurrentDirectory};
   }
-  return {Reach::opened, std::make_unique<PathDirectory>(std::move(path))};
+  return {std::make_unique<PathDirectory>(std::move(path))};
 }
 
-Host::Opened Win32Host::openChild(Directory& parent, const std::string& name) {
+Host::Result<Host::Directory> Win32Host::openChild(Directory& parent,
+                                                   const std::string& name) {
   const std::wstring& from = static_cast<PathDirectory&>(parent).path;
   std::wstring path;
   if (name == "..") {
@@ -284,20 +300,18 @@ Host::Opened Win32Host::openChild(Directory& parent, const std::string& name) {
     path = cut <= 2 ? from.substr(0, 3) : from.substr(0, cut);
   } else {
     std::optional<std::wstring> child = wide(name);
-    if (!child) return {};
+    if (!child) return {nullptr, HostError::missing};
     path = joined(from, *child);
   }
   DWORD attributes = ::GetFileAttributesW(verbatim(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return {isMissing(::GetLastError()) ? Reach::missing : Reach::failed,
-            nullptr};
-  }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return {};
-  return {Reach::opened, std::make_unique<PathDirectory>(std::move(path))};
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return {nullptr, errorOf(::GetLastError())};
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    return {nullptr, HostError::missing};
+  return {std::make_unique<PathDirectory>(std::move(path))};
 }
 
-std::optional<std::vector<DirectoryEntry>> Win32Host::list(
-    Directory& directory) {
+Host::Listing Win32Host::list(Directory& directory) {
   std::wstring pattern =
       verbatim(joined(static_cast<PathDirectory&>(directory).path, L"*"));
   WIN32_FIND_DATAW found{};
@@ -306,10 +320,11 @@ std::optional<std::vector<DirectoryEntry>> Win32Host::list(
   HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                      FindExSearchNameMatch, nullptr,
                                      FIND_FIRST_EX_LARGE_FETCH);
-  std::vector<DirectoryEntry> entries;
+  Listing listing;
   if (search == INVALID_HANDLE_VALUE) {
-    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return entries;
-    return std::nullopt;
+    DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) listing.error = errorOf(error);
+    return listing;
   }
   std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closer(search, ::FindClose);
   do {
@@ -326,18 +341,19 @@ std::optional<std::vector<DirectoryEntry>> Win32Host::list(
     }
     bool hidden =
         (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-    entries.push_back({std::move(*spelled), kind, hidden});
+    listing.entries.push_back({std::move(*spelled), kind, hidden});
   } while (::FindNextFileW(search, &found));
   // A listing cut short is no listing.
-  if (::GetLastError() != ERROR_NO_MORE_FILES) return std::nullopt;
-  return entries;
+  DWORD error = ::GetLastError();
+  if (error != ERROR_NO_MORE_FILES) listing = {{}, errorOf(error)};
+  return listing;
 }
 
-std::unique_ptr<ByteSource> Win32Host::openFile(Directory& directory,
-                                                const std::string& name) {
-  if (isDeviceName(name)) return nullptr;
+Host::Result<ByteSource> Win32Host::openFile(Directory& directory,
+                                             const std::string& name) {
+  if (isDeviceName(name)) return {nullptr, HostError::notRegular};
   std::optional<std::wstring> file = wide(name);
-  if (!file) return nullptr;
+  if (!file) return {nullptr, HostError::missing};
   return openRegularFile(
       verbatim(joined(static_cast<PathDirectory&>(directory).path, *file)));
 }
@@ -350,7 +366,7 @@ std::unique_ptr<ByteSource> Win32Host::openHostPath(
   if (last.empty() || isDeviceName(last)) return nullptr;
   std::optional<std::wstring> path = wide(hostPath);
   if (!path) return nullptr;
-  return openRegularFile(*path);
+  return std::move(openRegularFile(*path).value);
 }
 
 std::unique_ptr<ByteSink> Win32Host::createFile(const std::string& name) {

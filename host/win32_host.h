@@ -34,6 +34,12 @@ class Win32Host final : public Host {
 
   char currentDrive() override;
   std::optional<std::string> currentDirectory(char drive) override;
+  Result<Directory> openStart(char drive, bool root) override;
+  Result<Directory> openChild(Directory& parent,
+                              const std::string& name) override;
+  Listing list(Directory& directory) override;
+  Result<ByteSource> openFile(Directory& directory,
+                              const std::string& name) override;
   std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) override;
   // The file is marked for deletion until its sink is closed, so that it is
@@ -43,13 +49,6 @@ class Win32Host final : public Host {
   void removeFile(const std::string& name) override;
 
  private:
-  Opened openStart(char drive, bool root) override;
-  Opened openChild(Directory& parent, const std::string& name) override;
-  std::optional<std::vector<DirectoryEntry>> list(
-      Directory& directory) override;
-  std::unique_ptr<ByteSource> openFile(Directory& directory,
-                                       const std::string& name) override;
-
   struct Working {
     char drive = 'C';
     std::optional<std::string> directory;  // in DOS form

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "dos/dos_path.h"
+#include "dos/path_route.h"
+#include "host/dos_files.h"
 #include "testing/host_cases.h"
 #include "testing/memory_stream.h"
 
@@ -21,6 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::contentsOf;
+
+// The first line of what `dosPath` opens, or "<none>".
+std::string opened(DosFiles& files, const std::string& dosPath) {
+  return contentsOf(files.openDosPath(dosPath).source);
+}
+
+DosFiles::Found search(DosFiles& files, const std::string& dosPattern) {
+  return files.findFiles(routeOf(dosPattern, files.currentDrive()));
+}
 
 // A fresh directory under the system's temporary directory, the working
 // directory while it lives, removed with everything in it afterwards.
@@ -135,28 +146,61 @@ TEST(Win32HostTest, OpensDosPathsByTheDosRules) {
       {"CAF\xC3\x89.HLP", "<none>"},
   };
   Win32Host host;
+  DosFiles files(host);
   for (std::span<const test::OpenCase> table :
        {std::span<const test::OpenCase>(test::kOpenCases),
         std::span<const test::OpenCase>(rows)}) {
     for (const test::OpenCase& row : table) {
       SCOPED_TRACE(row.path);
-      EXPECT_EQ(contentsOf(host.openDosPath(dir.dosPath(row.path))),
-                row.contents);
+      EXPECT_EQ(opened(files, dir.dosPath(row.path)), row.contents);
     }
   }
   // Relative to the working directory, as the file list may leave them.
-  EXPECT_EQ(contentsOf(host.openDosPath("HELP\\TOPICS.HLP")), "topics");
+  EXPECT_EQ(opened(files, "HELP\\TOPICS.HLP"), "topics");
+}
+
+TEST(Win32HostTest, SaysWhyAPathOpensNothing) {
+  Scratch dir;
+  for (const test::HostFile& file : test::kHostFiles)
+    dir.file(file.path, file.contents);
+  for (const char* directory : test::kHostDirectories) dir.directory(directory);
+  const char missing = missingDrive();
+  ASSERT_NE(missing, 0);
+  Win32Host host;
+  for (const test::FailureCase& row : test::kFailureCases) {
+    {
+      SCOPED_TRACE(row.path);
+      FaultyHost faulty(host);
+      if (row.fault != nullptr)
+        faulty.fail(row.fault->call, row.fault->error, row.fault->where);
+      DosFiles files(faulty);
+      std::string path = row.path;
+      if (path.find(':') == std::string::npos) {
+        path = dir.dosPath(path);
+      } else if (path[0] == '@') {
+        path[0] = missing;
+      } else if (path[0] == 'C') {
+        path[0] = dir.drive();
+      }
+      DosFiles::Opened opened = files.openDosPath(path);
+      EXPECT_EQ(opened.source, nullptr);
+      EXPECT_EQ(opened.failure.failure, row.failure);
+      EXPECT_EQ(opened.failure.component, row.component);
+      EXPECT_EQ(test::candidatesOf(opened.failure), row.candidates);
+    }
+  }
 }
 
 TEST(Win32HostTest, DevicesAreNeverOpened) {
   Scratch dir;
   dir.file("help/topics.hlp", "topics");
   Win32Host host;
+  DosFiles files(host);
   for (const char* name : {"CON", "NUL", "nul.txt", "HELP\\COM1.HLP",
                            "HELP\\LPT1", "AUX.HLP", "PRN"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(host.openDosPath(dir.dosPath(name)), nullptr);
-    EXPECT_EQ(host.openDosPath(name), nullptr);
+    EXPECT_EQ(opened(files, dir.dosPath(name)), "<none>");
+    EXPECT_EQ(opened(files, name), "<none>");
     EXPECT_EQ(host.openHostPath(name), nullptr);
   }
 }
@@ -189,11 +233,12 @@ TEST(Win32HostTest, FindsVisibleRegularFilesInByteOrder) {
       {"NOPE\\*.*", {}},
   };
   Win32Host host;
+  DosFiles files(host);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.pattern);
-    Host::Search search = host.findFiles(dir.dosPath(row.pattern));
-    EXPECT_TRUE(search.listed);
-    EXPECT_EQ(search.names, row.names);
+    DosFiles::Found found = search(files, dir.dosPath(row.pattern));
+    EXPECT_FALSE(found.failure.failed());
+    EXPECT_EQ(found.names, row.names);
   }
 }
 
@@ -201,10 +246,10 @@ TEST(Win32HostTest, DrivesAreTheMachinesOwn) {
   Scratch dir;
   dir.file("topics.hlp", "topics");
   Win32Host host;
+  DosFiles files(host);
   EXPECT_EQ(host.currentDrive(), dir.drive());
   EXPECT_EQ(host.currentDirectory(dir.drive()), dir.dosDirectory());
-  EXPECT_EQ(contentsOf(
-                host.openDosPath(std::string{dir.drive(), ':'} + "TOPICS.HLP")),
+  EXPECT_EQ(opened(files, std::string{dir.drive(), ':'} + "TOPICS.HLP"),
             "topics");
 
   char missing = missingDrive();
@@ -212,9 +257,11 @@ TEST(Win32HostTest, DrivesAreTheMachinesOwn) {
   // The system answers a full path even for a drive that is not there.
   EXPECT_EQ(host.currentDirectory(missing), std::nullopt);
   std::string root{missing, ':', '\\'};
-  EXPECT_EQ(host.openDosPath(root + "X.TXT"), nullptr);
-  Host::Search search = host.findFiles(root + "*.HLP");
-  EXPECT_TRUE(search.names.empty());
+  EXPECT_EQ(files.openDosPath(root + "X.TXT").failure.failure,
+            OpenFailure::otherDrive);
+  DosFiles::Found found = search(files, root + "*.HLP");
+  EXPECT_TRUE(found.names.empty());
+  EXPECT_EQ(found.nothingFound.failure, OpenFailure::otherDrive);
 }
 
 TEST(Win32HostTest, AnotherDriveIsReachedFromItsOwnCurrentDirectory) {
@@ -233,13 +280,14 @@ TEST(Win32HostTest, AnotherDriveIsReachedFromItsOwnCurrentDirectory) {
   std::string drive = other.substr(0, 2);
   Scratch dir;
   Win32Host host;
+  DosFiles files(host);
   // Never visited, the drive's current directory is its root.
   std::optional<std::string> current = host.currentDirectory(other[0]);
   ASSERT_TRUE(current.has_value());
   EXPECT_EQ(*current, "");
   std::string below = drive + upperCased(away.dosDirectory()) + "\\";
-  EXPECT_EQ(contentsOf(host.openDosPath(below + "AWAY.HLP")), "away");
-  EXPECT_EQ(host.findFiles(below + "*.HLP").names,
+  EXPECT_EQ(opened(files, below + "AWAY.HLP"), "away");
+  EXPECT_EQ(search(files, below + "*.HLP").names,
             std::vector<std::string>{"Away.hlp"});
 }
 

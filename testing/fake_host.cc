@@ -14,7 +14,6 @@ struct FakeHost::Node {
   Node* parent = nullptr;
   std::map<std::string, std::unique_ptr<Node>> children;
   std::string contents;
-  bool readFails = false;
   bool listable = true;
 };
 
@@ -33,8 +32,8 @@ Node* nodeOf(Host::Directory& directory) {
   return static_cast<FakeDirectory&>(directory).node;
 }
 
-Host::Opened openedAt(Node* node) {
-  return {Host::Reach::opened, std::make_unique<FakeDirectory>(node)};
+Host::Result<Host::Directory> openedAt(Node* node) {
+  return {std::make_unique<FakeDirectory>(node)};
 }
 
 // The child `name` of `parent`, or null; "." and ".." as on POSIX.
@@ -45,11 +44,10 @@ Node* child(Node* parent, std::string_view name) {
   return it == parent->children.end() ? nullptr : it->second.get();
 }
 
-std::unique_ptr<ByteSource> sourceOf(const Node* node) {
-  if (node == nullptr || node->kind != EntryKind::regular) return nullptr;
-  if (node->readFails)
-    return std::make_unique<test::FailingSource>(node->contents);
-  return std::make_unique<test::MemorySource>(node->contents);
+Host::Result<ByteSource> sourceOf(const Node* node) {
+  if (node == nullptr) return {nullptr, HostError::missing};
+  if (node->kind != EntryKind::regular) return {nullptr, HostError::notRegular};
+  return {std::make_unique<test::MemorySource>(node->contents)};
 }
 
 }  // namespace
@@ -99,12 +97,6 @@ void FakeHost::addFile(const std::string& hostPath, std::string contents) {
   Node& node = add(hostPath);
   node.kind = EntryKind::regular;
   node.contents = std::move(contents);
-}
-
-void FakeHost::addUnreadableFile(const std::string& hostPath,
-                                 std::string contents) {
-  addFile(hostPath, std::move(contents));
-  find(hostPath, false)->readFails = true;
 }
 
 void FakeHost::addDirectory(const std::string& hostPath) {
@@ -160,12 +152,12 @@ std::optional<std::string> FakeHost::currentDirectory(char letter) {
   return path;
 }
 
-Host::Opened FakeHost::openStart(char letter, bool root) {
+Host::Result<Host::Directory> FakeHost::openStart(char letter, bool root) {
   auto it = roots.find(letter);
-  if (it == roots.end()) return {};
+  if (it == roots.end()) return {nullptr, HostError::noDrive};
   if (root) return openedAt(it->second.get());
   if (letter == 'C') {
-    if (working == nullptr) return {Reach::failed, nullptr};
+    if (working == nullptr) return {nullptr, HostError::noCurrentDirectory};
     return openedAt(working);
   }
   // Another drive's current directory, "\"-joined from its root.
@@ -176,40 +168,41 @@ Host::Opened FakeHost::openStart(char letter, bool root) {
     node = child(node, rest.substr(0, end));
     rest.remove_prefix(std::min(end + 1, rest.size()));
   }
-  if (node == nullptr) return {};
+  if (node == nullptr) return {nullptr, HostError::noCurrentDirectory};
   return openedAt(node);
 }
 
-Host::Opened FakeHost::openChild(Directory& parent, const std::string& name) {
+Host::Result<Host::Directory> FakeHost::openChild(Directory& parent,
+                                                  const std::string& name) {
   Node* node = child(nodeOf(parent), name);
-  if (node == nullptr || node->kind != EntryKind::directory) return {};
+  if (node == nullptr || node->kind != EntryKind::directory)
+    return {nullptr, HostError::missing};
   return openedAt(node);
 }
 
-std::optional<std::vector<DirectoryEntry>> FakeHost::list(
-    Directory& directory) {
+Host::Listing FakeHost::list(Directory& directory) {
   const Node* node = nodeOf(directory);
-  if (!node->listable) return std::nullopt;
-  std::vector<DirectoryEntry> entries;
+  if (!node->listable) return {{}, HostError::denied};
+  Listing listing;
   for (const auto& [name, entry] : node->children)
-    entries.push_back({name, entry->kind, hiddenOnPosix(name)});
-  return entries;
+    listing.entries.push_back({name, entry->kind, hiddenOnPosix(name)});
+  return listing;
 }
 
-std::unique_ptr<ByteSource> FakeHost::openFile(Directory& directory,
-                                               const std::string& name) {
+Host::Result<ByteSource> FakeHost::openFile(Directory& directory,
+                                            const std::string& name) {
   return openNode(child(nodeOf(directory), name));
 }
 
 std::unique_ptr<ByteSource> FakeHost::openHostPath(
     const std::string& hostPath) {
   if (hostPath.empty()) return nullptr;
-  return openNode(find(hostPath, false));
+  return std::move(openNode(find(hostPath, false)).value);
 }
 
-std::unique_ptr<ByteSource> FakeHost::openNode(const Node* node) {
-  std::unique_ptr<ByteSource> source = sourceOf(node);
-  if (!source) return nullptr;
+Host::Result<ByteSource> FakeHost::openNode(const Node* node) {
+  Result<ByteSource> source = sourceOf(node);
+  if (!source.value) return source;
   std::string path;
   const Node* top = node;
   for (; top->parent != nullptr; top = top->parent)
@@ -222,7 +215,7 @@ std::unique_ptr<ByteSource> FakeHost::openNode(const Node* node) {
 }
 
 std::unique_ptr<ByteSink> FakeHost::createFile(const std::string& name) {
-  if (createFails || working == nullptr) return nullptr;
+  if (working == nullptr) return nullptr;
   Node* existing = child(working, name);
   if (existing != nullptr && existing->kind != EntryKind::regular)
     return nullptr;
@@ -238,8 +231,7 @@ std::unique_ptr<ByteSink> FakeHost::createFile(const std::string& name) {
   // injected into a run meets the tool's own allocations only.
   std::string emptied;
   emptied.reserve(kCreatedCapacity);
-  auto sink = std::make_unique<test::FailingSink>(node->contents, writes,
-                                                  failingWrite, closeFails);
+  auto sink = std::make_unique<test::MemorySink>(node->contents);
   if (existing == nullptr) working->children[name] = std::move(made);
   node->contents.swap(emptied);
   return sink;

@@ -12,11 +12,12 @@ namespace bruntel {
 
 // An in-memory host for tests that behaves like a Linux file system: names
 // are case-sensitive (Abc.hlp and abc.HLP can both exist), long and dotted;
-// entries are regular files, directories or FIFOs; a file can fail part-way
-// through its reading and a directory can refuse to be listed; the working
-// directory can be removed. Drive C: is its root, as on a POSIX host, and
-// further drives can be added. It reaches its files through the same rules
-// as every host.
+// entries are regular files, directories or FIFOs; a directory can refuse
+// to be listed; the working directory can be removed. Failing reads and
+// writes come from FaultyHost, around this host as around the real ones. Drive
+// C: is its root, as on a POSIX host, and further drives can be added. Like
+// every adapter it holds no DOS rule: DosFiles reaches its files by the same
+// rules as on every host.
 //
 // Host paths are "/"-separated, absolute ("/work/a.hlp") or relative to the
 // working directory; "D:/x" lies on drive D. Missing parent directories are
@@ -27,8 +28,6 @@ class FakeHost final : public Host {
   ~FakeHost() override;
 
   void addFile(const std::string& hostPath, std::string contents);
-  // A file whose reading fails after `contents`.
-  void addUnreadableFile(const std::string& hostPath, std::string contents);
   void addDirectory(const std::string& hostPath);
   void addFifo(const std::string& hostPath);
   // A directory that can be walked through but not listed.
@@ -42,19 +41,17 @@ class FakeHost final : public Host {
   // The contents of a regular file, or nothing.
   std::optional<std::string> contents(const std::string& hostPath) const;
 
-  // Makes createFile fail.
-  void failCreate() { createFails = true; }
-  // Makes the created file's n-th write (from 1) fail, or its close.
-  void failWrite(int n) { failingWrite = n; }
-  void failClose() { closeFails = true; }
-
   // The host path of every file opened for reading, in order.
   std::vector<std::string> opened;
-  // Writes made to created files so far.
-  int writes = 0;
 
   char currentDrive() override { return drive; }
   std::optional<std::string> currentDirectory(char letter) override;
+  Result<Directory> openStart(char letter, bool root) override;
+  Result<Directory> openChild(Directory& parent,
+                              const std::string& name) override;
+  Listing list(Directory& directory) override;
+  Result<ByteSource> openFile(Directory& directory,
+                              const std::string& name) override;
   std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) override;
   std::unique_ptr<ByteSink> createFile(const std::string& name) override;
@@ -63,15 +60,8 @@ class FakeHost final : public Host {
   struct Node;
 
  private:
-  Opened openStart(char letter, bool root) override;
-  Opened openChild(Directory& parent, const std::string& name) override;
-  std::optional<std::vector<DirectoryEntry>> list(
-      Directory& directory) override;
-  std::unique_ptr<ByteSource> openFile(Directory& directory,
-                                       const std::string& name) override;
-
   // A source for `node` if it is a regular file, recorded in `opened`.
-  std::unique_ptr<ByteSource> openNode(const Node* node);
+  Result<ByteSource> openNode(const Node* node);
   // The node at `hostPath`, made with its parents when `make` is set.
   Node* find(const std::string& hostPath, bool make) const;
   Node& add(const std::string& hostPath);
@@ -81,9 +71,6 @@ class FakeHost final : public Host {
   std::map<char, std::string> driveDirectories;  // drives other than C
   Node* working = nullptr;                       // null once removed
   std::vector<std::unique_ptr<Node>> removed;
-  bool createFails = false;
-  int failingWrite = 0;
-  bool closeFails = false;
 };
 
 }  // namespace bruntel

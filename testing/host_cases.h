@@ -1,8 +1,14 @@
 #pragma once
 
 // What every host answers alike, whatever its machine: a tree of files
-// below the working directory and the DOS paths that open them, for the
-// host tables of the POSIX and the Windows build to share.
+// below the working directory, the DOS paths that open them and the ones
+// that fail and why, for the host tables of the POSIX and the Windows
+// build to share.
+
+#include <string>
+
+#include "host/dos_files.h"
+#include "testing/faulty_host.h"
 
 namespace bruntel::test {
 
@@ -21,7 +27,7 @@ inline constexpr HostFile kHostFiles[] = {
     {"a.b.longname.txt", "two dots"},
     {"Mixed/Deep/file.hlp", "deep"},
 };
-inline constexpr const char* kHostDirectories[] = {"help/subdir.hlp"};
+inline constexpr const char* kHostDirectories[] = {"help/subdir.hlp", "locked"};
 
 struct OpenCase {
   const char* path;      // below the working directory, as the file list has it
@@ -45,5 +51,59 @@ inline constexpr OpenCase kOpenCases[] = {
     {"HELP\\", "<none>"},
     {"NOWHERE\\TOPICS.HLP", "<none>"},
 };
+
+// A call the fault wrapper makes fail, where the row needs one.
+struct Fault {
+  FaultyHost::Call call;
+  HostError error;
+  const char* where;
+};
+
+struct FailureCase {
+  // Below the working directory, as the file list has it; a path with a
+  // colon is taken as written, "@:" standing for a drive the host lacks.
+  const char* path;
+  OpenFailure failure;
+  const char* component;
+  const char* candidates = "";  // host names, ", "-joined
+  const Fault* fault = nullptr;
+};
+
+inline constexpr Fault kLockedListing{FaultyHost::Call::list, HostError::denied,
+                                      "locked"};
+inline constexpr Fault kDeniedFile{FaultyHost::Call::openFile,
+                                   HostError::denied, "help/topics.hlp"};
+inline constexpr Fault kDeniedDirectory{FaultyHost::Call::openChild,
+                                        HostError::denied, "help"};
+inline constexpr Fault kGoneWorkingDirectory{FaultyHost::Call::openStart,
+                                             HostError::noCurrentDirectory, ""};
+
+inline const FailureCase kFailureCases[] = {
+    {"@:\\X.TXT", OpenFailure::otherDrive, ""},
+    {"C:HELP\\TOPICS.HLP", OpenFailure::noCurrentDirectory, "", "",
+     &kGoneWorkingDirectory},
+    {"NOWHERE\\TOPICS.HLP", OpenFailure::noSuchDirectory, "NOWHERE"},
+    {"HELP\\TOPICS.HLP\\X.HLP", OpenFailure::noSuchDirectory, "TOPICS.HLP"},
+    {"LOCKED\\MISSING.HLP", OpenFailure::unlistable, "MISSING.HLP", "",
+     &kLockedListing},
+    {"LOCKED\\NOPE\\X.HLP", OpenFailure::unlistable, "NOPE", "",
+     &kLockedListing},
+    {"HELP\\MISSING.HLP", OpenFailure::noSuchFile, "MISSING.HLP"},
+    {"HELP\\AVERYVEX.TXT", OpenFailure::cutFoundNothing, "AVERYVEX.TXT"},
+    {"HELP\\CHAPTER1.HLP", OpenFailure::cutAmbiguous, "CHAPTER1.HLP",
+     "chapter10.hlp, chapter11.hlp"},
+    {"HELP\\SUBDIR.HLP", OpenFailure::notRegularFile, "SUBDIR.HLP"},
+    {"HELP\\", OpenFailure::notRegularFile, ""},
+    {"HELP\\TOPICS.HLP", OpenFailure::refused, "topics.hlp", "", &kDeniedFile},
+    {"HELP\\TOPICS.HLP", OpenFailure::refused, "HELP", "", &kDeniedDirectory},
+};
+
+// The host names of a resolution's candidates, ", "-joined.
+inline std::string candidatesOf(const Resolution& resolution) {
+  std::string joined;
+  for (const std::string& name : resolution.candidates)
+    joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
+}
 
 }  // namespace bruntel::test
