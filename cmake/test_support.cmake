@@ -4,8 +4,8 @@
 if(BRUNTEL_TESTS)
   # The tests' own operator new, for allocation-failure sweeps. It reaches
   # the system through the heap's seam, compiled with it into one object in
-  # which every other name of namespace bruntel is made local, so that a
-  # test binary linking it can still reach no function of the heap.
+  # which every name of namespace bruntel but bruntel::test's is made local,
+  # so that a test binary linking it still reaches no function of the heap.
   add_library(bruntel_test_alloc_parts OBJECT testing/alloc_fail.cc
               ${BRUNTEL_SYSTEM_MEMORY})
   target_link_libraries(bruntel_test_alloc_parts PRIVATE ${BRUNTEL_GTEST})
