@@ -3,8 +3,9 @@
 # of the project, the DOS rules include no host, no product folder includes
 # test support, no header reaches itself through its includes, and
 # operating-system headers appear only in the host adapters and the heap.
-# (A call through a hand-written declaration is caught by the link instead:
-# tests/layering/.)
+# (A call through a hand-written declaration is caught by the link instead,
+# by the planted calls of cmake/tests.cmake, whose rows must agree with the
+# table here.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
