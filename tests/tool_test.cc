@@ -777,5 +777,59 @@ TEST(ToolTest, TooSmallAnAddressSpaceEndsWithStatusFour) {
   EXPECT_EQ(dir.read("INDEX.TXT").rfind(";INDEX hcIndex\r\n", 0), 0u);
 }
 
+// The checker as an author runs it: every problem of a project with
+// mistakes, in the form editors jump to, and no INDEX.TXT.
+TEST(ToolTest, TheCheckerTellsEveryProblemAndWritesNoIndex) {
+  ScratchDir dir;
+  dir.write("alpha.hlp", kAlpha);
+  dir.write("help/edit.hlp",
+            ";CONTEXT edit\r\n;INDEX apple\r\n;INDEXfig\r\n;ENDCONTEXT\r\n");
+  dir.write("list.rsp", "alpha.hlp\r\nhelp\\*.hlp\r\n");
+  dir.write("INDEX.TXT", kEarlier);
+  ProcessResult result =
+      test::runProcess(toolCommand({"100", "@list.rsp", "*.HPL", "gone.hlp"},
+                                   BRUNTEL_CHECK_BINARY),
+                       dir.path());
+  EXPECT_EQ(result.status, 4);
+  EXPECT_EQ(
+      result.output,
+      "help/edit.hlp:2: error: index \"apple\" is duplicate\n"
+      "alpha.hlp:2: note: \"apple\" is first here, in the topic \"alpha\"\n"
+      "help/edit.hlp:3: warning: the keyword \";INDEX\" runs into its text; "
+      "the phrase is \"fig\"\n"
+      "bruntel-check: warning: \"*.HPL\" matches no file\n"
+      "bruntel-check: error: unable to open " +
+          dir.dosPath("GONE.HLP") +
+          ": no such file\n"
+          "bruntel-check: 2 sources, 2 topics, 4 phrases, 2 errors, 2 "
+          "warnings\n");
+  EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
+  // A clean project says so, with status 0.
+  result = test::runProcess(
+      toolCommand({"1", "alpha.hlp"}, BRUNTEL_CHECK_BINARY), dir.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output,
+            "bruntel-check: 1 source, 1 topic, 2 phrases, 0 errors, 0 "
+            "warnings\n");
+}
+
+TEST(ToolTest, HelpAndVersionAreTheCheckersOnlyAndItemsToBruntel) {
+  ScratchDir dir;
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    ProcessResult checker = test::runProcess(
+        toolCommand({option}, BRUNTEL_CHECK_BINARY), dir.path());
+    EXPECT_EQ(checker.status, 0);
+    EXPECT_NE(checker.output.find("bruntel-check"), std::string::npos);
+    // bruntel keeps its usage message for an item 0 that is no number.
+    ProcessResult tool = runTool(dir, {option});
+    EXPECT_EQ(tool.status, 2);
+    EXPECT_EQ(tool.output, "Usage:\r\n BRUNTEL value file [file...]\r\n");
+  }
+  ProcessResult version = test::runProcess(
+      toolCommand({"--version"}, BRUNTEL_CHECK_BINARY), dir.path());
+  EXPECT_EQ(version.output, "bruntel-check " BRUNTEL_VERSION "\n");
+}
+
 }  // namespace
 }  // namespace bruntel
