@@ -66,5 +66,16 @@ add_test(NAME ToolTable.UnderWine
 set_tests_properties(ToolTable.UnderWine PROPERTIES FIXTURES_REQUIRED Wine
                      SKIP_RETURN_CODE 77 TIMEOUT 300)
 
+# The checker's report against the Linux build's, on a project with
+# mistakes.
+set(BRUNTEL_LINUX_CHECK ${CMAKE_SOURCE_DIR}/build/release/bruntel-check CACHE
+    FILEPATH "The Linux build's bruntel-check, whose report the Windows one must match")
+add_test(NAME CheckTable.UnderWine
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/check_table.sh ${BRUNTEL_WINE}
+                 $<TARGET_FILE:bruntel-check> ${BRUNTEL_LINUX_CHECK}
+                 ${CMAKE_BINARY_DIR}/check-table)
+set_tests_properties(CheckTable.UnderWine PROPERTIES FIXTURES_REQUIRED Wine
+                     SKIP_RETURN_CODE 77 TIMEOUT 300)
+
 add_test(NAME Wine.StopServer COMMAND ${BRUNTEL_WINE} --stop)
 set_tests_properties(Wine.StopServer PROPERTIES FIXTURES_CLEANUP Wine)

@@ -100,7 +100,7 @@ done
 
 # No error and no warning; the one information tag that stays is the one
 # README.md explains.
-allowed='I: bruntel: hardening-no-fortify-functions [usr/bin/bruntel]'
+allowed=$'I: bruntel: hardening-no-fortify-functions [usr/bin/bruntel]\nI: bruntel: hardening-no-fortify-functions [usr/bin/bruntel-check]'
 report=$(lintian -EvIL +pedantic "$package" 2>/dev/null) ||
   fail "lintian failed on $package:"$'\n'"$report"
 if grep -vxF "$allowed" <<<"$report" | grep -q .; then
