@@ -12,7 +12,8 @@
 # to 10^4 phrases), SIZES the phrase counts, CORPORA "plain realistic" or
 # either, TOOL another build of the tool, COLD_MIB how much fill_memory
 # fills (default 1536), MANY_SOURCES=0 leaves out the small-sources table,
-# CHECK_TARGETS=1 makes a missed target fail the script.
+# CHECKER=0 leaves out the checker's table, CHECK_TARGETS=1 makes a missed
+# target fail the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,11 +24,13 @@ coldMiB=${COLD_MIB:-1536}
 
 scripts/deps.sh build test
 cmake --preset release >/dev/null
-cmake --build --preset release --target bruntel make_corpus measure fill_memory >/dev/null
+cmake --build --preset release --target bruntel bruntel-check make_corpus measure \
+  fill_memory >/dev/null
 
 build=$PWD/build/release
 corpora=$PWD/build/bench-corpora
 tool=${TOOL:-$build/bruntel}  # TOOL times another build of the tool
+checker=${CHECKER_TOOL:-$build/bruntel-check}
 measure=$build/measure
 cold=(--cold "$build/fill_memory" "$coldMiB" --)
 pipeline="LC_ALL=C grep -ih '^;index' *.hlp | LC_ALL=C sort -u --parallel=1"
@@ -130,6 +133,34 @@ if [[ ${MANY_SOURCES:-1} != 0 ]]; then
   done
 fi
 
+if [[ ${CHECKER:-1} != 0 ]]; then
+  # The checker beside the tool on the realistic corpus of 10^6 phrases,
+  # paired rounds, cold. Its corpus has context names over 32 characters,
+  # so it ends with status 1 (warnings).
+  dir=$(corpus realistic 1000000 500)
+  echo
+  echo "| bruntel-check, realistic, 10^6 phrases | bruntel s | bruntel-check s | × time | bruntel MiB | bruntel-check MiB | × memory |"
+  echo "|---|---:|---:|---:|---:|---:|---:|"
+  for ((round = 0; round < runs; ++round)); do
+    read -r _ _ tc kc < <("$measure" "${cold[@]}" 1 "$dir" "$tool" 100 '*.HLP')
+    read -r _ _ cc ck < <(MEASURE_STATUS=1 "$measure" "${cold[@]}" 1 "$dir" \
+                          "$checker" 100 '*.HLP')
+    echo "$tc $kc $cc $ck"
+  done | awk -v results="$results" '
+    function sort(v, m,   i, j, t) {
+      for (i = 2; i <= m; ++i)
+        for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    }
+    function median(v, m) { sort(v, m); return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2 }
+    { t[NR] = $1; c[NR] = $3; r[NR] = $3 / $1; m[NR] = $4 / $2; kt[NR] = $2; kc[NR] = $4 }
+    END {
+      rt = median(r, NR); rm = median(m, NR)
+      printf "| cold, %d rounds | %.3f | %.3f | %.2f | %.1f | %.1f | %.2f |\n", NR,
+        median(t, NR), median(c, NR), rt, median(kt, NR) / 1024, median(kc, NR) / 1024, rm
+      printf "checker 1000000 cold %.4f %.4f 0\n", rt, rm >>results
+    }'
+fi
+
 echo
 echo "Load after: $(uptime)"
 echo
@@ -138,6 +169,7 @@ echo
 echo "Targets (cold, realistic corpus):"
 awk -v check="${CHECK_TARGETS:-0}" '
   $1 == "realistic" && $3 == "cold" { cat[$2] = $4; pipe[$2] = $5; bytes[$2] = $6 }
+  $1 == "checker" { checkTime = $4; checkMemory = $5 }
   function verdict(what, value, limit) {
     if (value == "") { printf "- %s at most %s: not measured\n", what, limit; return }
     ok = value <= limit
@@ -151,6 +183,8 @@ awk -v check="${CHECK_TARGETS:-0}" '
     verdict("10^7 phrases, bruntel/pipeline", pipe[10000000], 1.5)
     verdict("10^6 phrases, bytes/phrase", bytes[1000000], 130)
     verdict("10^7 phrases, bytes/phrase", bytes[10000000], 130)
+    verdict("10^6 phrases, bruntel-check/bruntel time", checkTime, 2.0)
+    verdict("10^6 phrases, bruntel-check/bruntel peak memory", checkMemory, 1.5)
     exit check == 1 && missed > 0
   }' "$results" || {
   echo "bench: a target was missed (CHECK_TARGETS=1)" >&2

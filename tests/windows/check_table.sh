@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs bruntel-check.exe under Wine on a project with mistakes and the
 # Linux build's bruntel-check on the same files: the same status, and the
-# same report but for what differs by design, CR LF line ends and Wine's
-# drive Z: for the Linux build's C:.
+# same report but for what differs by design: CR LF line ends, "\" in the
+# file names that begin a line, and Wine's drive Z: for the Linux build's
+# C:.
 #   check_table.sh WINE_SH PREFIX CHECK_EXE LINUX_CHECK WORK_DIR
 set -uo pipefail
 
@@ -33,7 +34,8 @@ check() { # name args...
   "${wine[@]}" "$exe" "$@" >win.out 2>win.err </dev/null
   local winStatus=$?
   local want
-  want=$(sed -e 's/C:\\/Z:\\/g' -e 's/$/\r/' linux.out; echo x)
+  want=$(sed -e ':a' -e 's#^\([^ :]*\)/#\1\\#' -e 'ta' -e 's/C:\\/Z:\\/g' \
+           -e 's/$/\r/' linux.out; echo x)
   if ((winStatus != linuxStatus)); then
     echo "check_table: $name: status $winStatus under Wine, $linuxStatus on Linux"
     failures=$((failures + 1))
