@@ -101,12 +101,14 @@ class Generator {
   }
 
   // A phrase neither in the model nor read before in `made`: a shared
-  // leading part and a few letters, more until it is new.
+  // leading part and a few letters, then a letter and a number of its own
+  // until it is new, which keeps it short however few the choices.
   std::string fresh(const Source& made,
                     const std::map<std::string, std::string>& model) {
     std::string text = prefixes[choices.below(prefixes.size())] +
                        letters(1 + choices.below(4));
-    while (model.contains(text) || readIn(made, text)) text += letters(1);
+    while (model.contains(text) || readIn(made, text))
+      text += letters(1) + std::to_string(serial++);
     return text;
   }
 
@@ -129,6 +131,7 @@ class Generator {
   Choices& choices;
   std::vector<std::string> prefixes;
   std::size_t topics = 0;
+  std::size_t serial = 0;
 };
 
 int heightOf(const IndexTree& tree) {
