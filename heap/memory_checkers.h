@@ -5,8 +5,10 @@
 // in malloc's blocks: AddressSanitizer when the heap is built with it, and
 // valgrind's memcheck when the program runs under it (where its header was
 // found at build time). A region is hidden when committed; a block shows
-// its requested bytes while allocated, never the red zone after them, and
-// hides again when freed, until reused. The heap asks watching() once, when
+// its requested bytes while allocated, never the rest of its class or the
+// red zone after them, and hides again when freed, until reused. A second
+// free, which the checkers cannot see in the heap's blocks, the heap
+// reports itself (reportBadFree). The heap asks watching() once, when
 // it reserves its range, and makes the other calls only if so: elsewhere
 // each costs one predictable branch.
 
