@@ -170,8 +170,9 @@ constexpr std::size_t kRegion = std::size_t{2} << 20;
 // Whether each block lies in pages with the huge-page advice its place
 // asks for: 0 when all do.
 int checkHugePageAdvice() {
-  // 512-byte blocks, which lie side by side in their chunks: the one
-  // `offset` bytes after the first lies `offset` into the heap.
+  // The page `offset` bytes into the heap, which 512-byte blocks fill
+  // from its first byte on (with a red zone after each where a checker
+  // watches).
   struct Row {
     std::size_t offset;
     bool hugePages;
@@ -188,12 +189,11 @@ int checkHugePageAdvice() {
   const std::size_t needed = (kSmallStart + 2 * kRegion + 1024) / 512;
   for (std::size_t i = 0; i < needed; ++i) {
     blocks.push_back(static_cast<char*>(regionAllocate(512)));
-    if (!regionOwns(blocks.back())) return 2;
-    if (blocks.back() != blocks.front() + i * 512) return 3;
+    if (!regionOwns(blocks.back()) || blocks.back() < blocks.front()) return 2;
   }
   int wrong = 0;
   for (const Row& row : rows) {
-    const std::string flags = pageFlags(blocks[row.offset / 512]);
+    const std::string flags = pageFlags(blocks.front() + row.offset);
     const bool huge = flags.find(" hg ") != std::string::npos;
     (void)std::fprintf(stderr, "%zu: %s\n", row.offset, flags.c_str());
     if (flags.empty() || huge != row.hugePages) ++wrong;
