@@ -177,11 +177,10 @@ void* allocateIn(std::size_t index, std::size_t size) noexcept {
   return block;
 }
 
-// Whether a checker-watched free of `block` is one the heap can take: the
-// start of a block of its class, handed out and not freed since. Anything
-// else would corrupt a free list.
+// Whether a checker-watched free of `block`, in a chunk of class `index`,
+// is one the heap can take: the start of a block of its class, handed out
+// and not freed since. Anything else would corrupt a free list.
 bool freeable(char* block, std::size_t index) {
-  if (block >= heap.unused) return false;
   const auto offset = static_cast<std::size_t>(block - heap.base) % kChunk;
   const std::size_t blockSpan = span(index, true);
   if (offset % blockSpan != 0 || offset + blockSpan > kChunk) return false;
@@ -207,6 +206,9 @@ void regionFree(void* block) noexcept {
     freeAligned(block);
     return;
   }
+  // Past the chunks taken, the table may not even be backed.
+  if (heap.watched && static_cast<char*>(block) >= heap.unused)
+    checkers::reportBadFree(block);
   std::size_t index =
       heap.chunkClass[static_cast<std::size_t>(static_cast<char*>(block) -
                                                heap.base) /
