@@ -225,7 +225,10 @@ int checkReserve(std::size_t reserve) {
     return 1;
   }
 #ifdef __linux__
-  if (pageFlags(base + (reserve - 1)).empty()) return 1;
+  // Where the system shows the mappings (an emulator may not), the last
+  // byte is mapped too.
+  if (!pageFlags(first).empty() && pageFlags(base + (reserve - 1)).empty())
+    return 1;
 #endif
   return 0;
 }
