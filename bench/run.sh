@@ -13,13 +13,14 @@
 # either, TOOL another build of the tool, COLD_MIB how much fill_memory
 # fills (default 1536), MANY_SOURCES=0 leaves out the small-sources table,
 # CHECKER=0 leaves out the checker's table, CHECK_TARGETS=1 makes a missed
-# target fail the script.
+# target fail the script, ITEM_LISTS=0 leaves out the item-list table.
+# SIZES= CORPORA= MANY_SOURCES=0 CHECKER=0 times only the item lists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${RUNS:-5}
-sizes=${SIZES:-"1000 10000 100000 1000000"}
-modes=${CORPORA:-"plain realistic"}
+sizes=${SIZES-"1000 10000 100000 1000000"}
+modes=${CORPORA-"plain realistic"}
 coldMiB=${COLD_MIB:-1536}
 
 scripts/deps.sh build test
@@ -159,6 +160,32 @@ if [[ ${CHECKER:-1} != 0 ]]; then
         median(t, NR), median(c, NR), rt, median(kt, NR) / 1024, median(kc, NR) / 1024, rm
       printf "checker 1000000 cold %.4f %.4f 0\n", rt, rm >>results
     }'
+fi
+
+if [[ ${ITEM_LISTS:-1} != 0 ]]; then
+  # A response file of comma items, each comma an item of the list: what
+  # the list costs as it grows, beside the same file read by cat. Linear
+  # growth takes ten times as long for ten times the items.
+  echo
+  echo "| comma items | run | cat s | bruntel 1 @items s | µs/item |"
+  echo "|---:|---|---:|---:|---:|"
+  for count in 100000 1000000; do
+    dir=$corpora/items-$count
+    if [[ ! -f $dir/.done ]]; then
+      rm -rf "$dir" && mkdir -p "$dir"
+      awk -v n="$count" 'BEGIN {
+        line = sprintf("%79s", ""); gsub(/ /, ",", line)
+        for (i = 0; i + 79 <= n; i += 79) print line
+        rest = ""; for (; i < n; ++i) rest = rest ","; if (rest != "") print rest }' \
+        >"$dir/items.rsp"
+      touch "$dir/.done"
+    fi
+    read -r cw _ cc _ < <("$measure" "${cold[@]}" "$runs" "$dir" cat items.rsp)
+    read -r iw _ ic _ < <("$measure" "${cold[@]}" "$runs" "$dir" "$tool" 1 @items.rsp)
+    awk -v n="$count" -v cw="$cw" -v cc="$cc" -v iw="$iw" -v ic="$ic" 'BEGIN {
+      printf "| %d | warm | %.3f | %.3f | %.3f |\n", n, cw, iw, iw * 1e6 / n
+      printf "| %d | cold | %.3f | %.3f | %.3f |\n", n, cc, ic, ic * 1e6 / n }'
+  done
 fi
 
 echo

@@ -146,7 +146,7 @@ bool IndexTree::insertEntry(const IndexEntry& key) {
 }
 
 const IndexEntry* IndexTree::insertEntries(std::span<IndexEntry> entries) {
-  return insertBatch(*this, entries, BatchLimits{});
+  return insertBatch(*this, entries, limits);
 }
 
 IndexNode* insertOwned(IndexTree& tree, IndexEntry& carry,
