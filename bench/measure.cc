@@ -5,7 +5,9 @@
 // peak resident size of the process itself (its own ru_maxrss) in KiB.
 // With --cold, each of the RUNS times is a pair: a warm run right after a
 // run of the command itself, then PROGRAM (untimed), then a cold run; it
-// prints the warm median and peak, then the cold median and peak.
+// prints the warm median and peak, then the cold median and peak. A run
+// must end with status 0, or with MEASURE_STATUS where that is set (the
+// checker ends with 1 on a corpus it has warnings for).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -59,8 +61,10 @@ struct Series {
   std::vector<double> times;
   long maxRssKiB = 0;
 
+  int expected = 0;
+
   bool add(const Sample& s, char** command) {
-    if (s.status != 0) {
+    if (s.status != expected) {
       std::fprintf(stderr, "measure: %s exited with %d\n", command[0],
                    s.status);
       return false;
@@ -95,10 +99,14 @@ int main(int argc, char** argv) {
   const int runs = std::atoi(argv[1]);
   const char* directory = argv[2];
   char** command = argv + 3;
+  const char* expected = std::getenv("MEASURE_STATUS");
   Series warm;
   Series cooled;
+  Series warmUp;
+  warm.expected = cooled.expected = warmUp.expected =
+      expected != nullptr ? std::atoi(expected) : 0;
   // The warm-up run reads the sources into the page cache; it is not kept.
-  if (!Series().add(runOnce(command, directory), command)) return 1;
+  if (!warmUp.add(runOnce(command, directory), command)) return 1;
   for (int i = 0; i < runs; ++i) {
     if (!warm.add(runOnce(command, directory), command)) return 1;
     if (cold == nullptr) continue;

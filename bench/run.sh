@@ -12,22 +12,26 @@
 # to 10^4 phrases), SIZES the phrase counts, CORPORA "plain realistic" or
 # either, TOOL another build of the tool, COLD_MIB how much fill_memory
 # fills (default 1536), MANY_SOURCES=0 leaves out the small-sources table,
-# CHECK_TARGETS=1 makes a missed target fail the script.
+# CHECKER=0 leaves out the checker's table, CHECK_TARGETS=1 makes a missed
+# target fail the script, ITEM_LISTS=0 leaves out the item-list table.
+# SIZES= CORPORA= MANY_SOURCES=0 CHECKER=0 times only the item lists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${RUNS:-5}
-sizes=${SIZES:-"1000 10000 100000 1000000"}
-modes=${CORPORA:-"plain realistic"}
+sizes=${SIZES-"1000 10000 100000 1000000"}
+modes=${CORPORA-"plain realistic"}
 coldMiB=${COLD_MIB:-1536}
 
 scripts/deps.sh build test
 cmake --preset release >/dev/null
-cmake --build --preset release --target bruntel make_corpus measure fill_memory >/dev/null
+cmake --build --preset release --target bruntel bruntel-check make_corpus measure \
+  fill_memory >/dev/null
 
 build=$PWD/build/release
 corpora=$PWD/build/bench-corpora
 tool=${TOOL:-$build/bruntel}  # TOOL times another build of the tool
+checker=${CHECKER_TOOL:-$build/bruntel-check}
 measure=$build/measure
 cold=(--cold "$build/fill_memory" "$coldMiB" --)
 pipeline="LC_ALL=C grep -ih '^;index' *.hlp | LC_ALL=C sort -u --parallel=1"
@@ -130,6 +134,60 @@ if [[ ${MANY_SOURCES:-1} != 0 ]]; then
   done
 fi
 
+if [[ ${CHECKER:-1} != 0 ]]; then
+  # The checker beside the tool on the realistic corpus of 10^6 phrases,
+  # paired rounds, cold. Its corpus has context names over 32 characters,
+  # so it ends with status 1 (warnings).
+  dir=$(corpus realistic 1000000 500)
+  echo
+  echo "| bruntel-check, realistic, 10^6 phrases | bruntel s | bruntel-check s | × time | bruntel MiB | bruntel-check MiB | × memory |"
+  echo "|---|---:|---:|---:|---:|---:|---:|"
+  for ((round = 0; round < runs; ++round)); do
+    read -r _ _ tc kc < <("$measure" "${cold[@]}" 1 "$dir" "$tool" 100 '*.HLP')
+    read -r _ _ cc ck < <(MEASURE_STATUS=1 "$measure" "${cold[@]}" 1 "$dir" \
+                          "$checker" 100 '*.HLP')
+    echo "$tc $kc $cc $ck"
+  done | awk -v results="$results" '
+    function sort(v, m,   i, j, t) {
+      for (i = 2; i <= m; ++i)
+        for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    }
+    function median(v, m) { sort(v, m); return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2 }
+    { t[NR] = $1; c[NR] = $3; r[NR] = $3 / $1; m[NR] = $4 / $2; kt[NR] = $2; kc[NR] = $4 }
+    END {
+      rt = median(r, NR); rm = median(m, NR)
+      printf "| cold, %d rounds | %.3f | %.3f | %.2f | %.1f | %.1f | %.2f |\n", NR,
+        median(t, NR), median(c, NR), rt, median(kt, NR) / 1024, median(kc, NR) / 1024, rm
+      printf "checker 1000000 cold %.4f %.4f 0\n", rt, rm >>results
+    }'
+fi
+
+if [[ ${ITEM_LISTS:-1} != 0 ]]; then
+  # A response file of comma items, each comma an item of the list: what
+  # the list costs as it grows, beside the same file read by cat. Linear
+  # growth takes ten times as long for ten times the items.
+  echo
+  echo "| comma items | run | cat s | bruntel 1 @items s | µs/item |"
+  echo "|---:|---|---:|---:|---:|"
+  for count in 100000 1000000; do
+    dir=$corpora/items-$count
+    if [[ ! -f $dir/.done ]]; then
+      rm -rf "$dir" && mkdir -p "$dir"
+      awk -v n="$count" 'BEGIN {
+        line = sprintf("%79s", ""); gsub(/ /, ",", line)
+        for (i = 0; i + 79 <= n; i += 79) print line
+        rest = ""; for (; i < n; ++i) rest = rest ","; if (rest != "") print rest }' \
+        >"$dir/items.rsp"
+      touch "$dir/.done"
+    fi
+    read -r cw _ cc _ < <("$measure" "${cold[@]}" "$runs" "$dir" cat items.rsp)
+    read -r iw _ ic _ < <("$measure" "${cold[@]}" "$runs" "$dir" "$tool" 1 @items.rsp)
+    awk -v n="$count" -v cw="$cw" -v cc="$cc" -v iw="$iw" -v ic="$ic" 'BEGIN {
+      printf "| %d | warm | %.3f | %.3f | %.3f |\n", n, cw, iw, iw * 1e6 / n
+      printf "| %d | cold | %.3f | %.3f | %.3f |\n", n, cc, ic, ic * 1e6 / n }'
+  done
+fi
+
 echo
 echo "Load after: $(uptime)"
 echo
@@ -138,6 +196,7 @@ echo
 echo "Targets (cold, realistic corpus):"
 awk -v check="${CHECK_TARGETS:-0}" '
   $1 == "realistic" && $3 == "cold" { cat[$2] = $4; pipe[$2] = $5; bytes[$2] = $6 }
+  $1 == "checker" { checkTime = $4; checkMemory = $5 }
   function verdict(what, value, limit) {
     if (value == "") { printf "- %s at most %s: not measured\n", what, limit; return }
     ok = value <= limit
@@ -151,6 +210,8 @@ awk -v check="${CHECK_TARGETS:-0}" '
     verdict("10^7 phrases, bruntel/pipeline", pipe[10000000], 1.5)
     verdict("10^6 phrases, bytes/phrase", bytes[1000000], 130)
     verdict("10^7 phrases, bytes/phrase", bytes[10000000], 130)
+    verdict("10^6 phrases, bruntel-check/bruntel time", checkTime, 2.0)
+    verdict("10^6 phrases, bruntel-check/bruntel peak memory", checkMemory, 1.5)
     exit check == 1 && missed > 0
   }' "$results" || {
   echo "bench: a target was missed (CHECK_TARGETS=1)" >&2

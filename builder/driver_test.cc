@@ -43,6 +43,11 @@ void addProject(FakeHost& host) {
   // a path re-split at its backslash would reach.
   host.addFile("src/a\\b.hlp", test::kAlphaSource);
   host.addFile("src/a/b.hlp", test::kBetaSource);
+  // A repeat among the files a wildcard lists, before a found name that
+  // ends the list.
+  host.addFile("list/a.hlp", test::kAlphaSource);
+  host.addFile("list/b.hlp", ";CONTEXT other\r\n;INDEX apple\r\n");
+  host.addFile("list/x\\readme", test::kBetaSource);
 }
 
 std::optional<std::string> indexFile(const FakeHost& host) {
@@ -102,6 +107,20 @@ TEST(DriverTest, EndsWithTheRightMessageAndStatus) {
        10,
        "Error: unable to open C:SRC\\a\\b.hlp.\r\n",
        false},
+      {"duplicate before a name that ends the list",
+       {"1", "list\\*.*"},
+       4,
+       "Error: index \"apple\" is duplicate\r\n",
+       false},
+      // Merged like every found name without a dot: the lone dot, then
+      // the message's full stop.
+      {"found name without a dot that ends the list",
+       {"1", "list\\x*"},
+       10,
+       "Error: unable to open C:LIST\\x\\readme..\r\n",
+       false},
+      {"the digit 0 as the value", {"0", "a.hlp"}, 0, "", true},
+      {"a value of the digits 0 and 9", {"09", "a.hlp"}, 0, "", true},
       {"line feed inside an item",
        {"1", "a.hlp\nb.hlp"},
        10,

@@ -1,6 +1,7 @@
 #include "builder/scanner.h"
 
 #include <cassert>
+#include <span>
 #include <string_view>
 
 #include "dos/ascii.h"
@@ -12,7 +13,6 @@
 namespace bruntel {
 namespace {
 
-constexpr std::size_t kLineChars = 255;
 // Entries gathered before they go to the index, which takes a batch of any
 // length and cuts it as suits it: a typical source whole, in a buffer of
 // about 200 KiB.
@@ -25,12 +25,49 @@ std::size_t skipSpace(std::string_view line, std::size_t at) {
 
 bool isNameChar(char c) { return isLetter(c) || isDigit(c) || c == '_'; }
 
+// Whether the keyword of `length` characters runs straight into its text.
+bool glued(std::string_view line, std::size_t length) {
+  return line.size() > length && !isSpace(line[length]);
+}
+
 // A NUL byte ends the line for every test. The keyword and name tests stop
 // at a NUL by themselves (it is neither a letter nor a blank), so only a
 // phrase is cut, and most lines are not searched for one.
 std::string_view readLine(TextReader& source) {
-  return source.readLine(kLineChars);
+  return source.readLine(Scanner::kLinePiece);
 }
+
+// The tool's own scan: watches nothing, and every call folds away.
+struct NoWatch {
+  static constexpr bool kWatching = false;
+  void piece(std::string_view) {}
+  void context(std::string_view, bool, bool, bool) {}
+  void indexOutsideTopic() {}
+  void phrase(std::string_view, bool) {}
+  void refused(std::size_t, const IndexEntry&) {}
+  void topicClosed() {}
+  void sourceEnded(bool) {}
+};
+
+// The checker's scan, which tells a ScanWatch.
+struct Watching {
+  static constexpr bool kWatching = true;
+  ScanWatch& watch;
+  bool inserting;
+  void piece(std::string_view text) { watch.piece(text); }
+  void context(std::string_view name, bool cut, bool glued, bool ignored) {
+    watch.context(name, cut, glued, ignored);
+  }
+  void indexOutsideTopic() { watch.indexOutsideTopic(); }
+  void phrase(std::string_view phrase, bool glued) {
+    watch.phrase(phrase, glued);
+  }
+  void refused(std::size_t ordinal, const IndexEntry& entry) {
+    watch.refused(ordinal, entry);
+  }
+  void topicClosed() { watch.topicClosed(); }
+  void sourceEnded(bool topicOpen) { watch.sourceEnded(topicOpen); }
+};
 
 }  // namespace
 
@@ -41,24 +78,44 @@ Scanner::Scanner(std::size_t batchEntries) : batchEntries(batchEntries) {
   pending.reserve(batchEntries);
 }
 
-bool Scanner::insertPending(IndexTree& index, ScanOutcome& outcome) {
-  if (const IndexEntry* refused = index.insertEntries(pending)) {
-    outcome = {ScanResult::refused, refused->text.get()};
-    return false;
+template <typename Watch>
+bool Scanner::insertPending(IndexTree& index, ScanOutcome& outcome,
+                            Watch& watch) {
+  std::span<IndexEntry> rest(pending);
+  while (const IndexEntry* refused = index.insertEntries(rest)) {
+    if constexpr (!Watch::kWatching) {
+      outcome = {ScanResult::refused, refused->text.get()};
+      return false;
+    } else {
+      // The entries after the refused one are untouched: offered again.
+      const auto at = static_cast<std::size_t>(refused - pending.data());
+      watch.refused(pendingOrdinal + at, *refused);
+      rest = std::span<IndexEntry>(pending).subspan(at + 1);
+    }
   }
+  pendingOrdinal += pending.size();
   pending.clear();
   return true;
 }
 
-ScanOutcome Scanner::scanSource(TextReader& source, IndexTree& index) {
+template <typename Watch>
+ScanOutcome Scanner::scan(TextReader& source, IndexTree& index, Watch& watch) {
   // Whatever an earlier scan left behind when it ended early.
   pending.clear();
+  pendingOrdinal = 0;
   ScanOutcome outcome;
   char contextName[IndexEntry::kContextLength];
+  bool topicOpen = false;
   while (source.good()) {
     std::string_view line = readLine(source);
+    watch.piece(line);
     // Only a keyword's length is compared: ";INDEXES" is an ";INDEX" line.
-    if (!startsWithUpper(line, ";CONTEXT")) continue;
+    if (!startsWithUpper(line, ";CONTEXT")) {
+      if constexpr (Watch::kWatching) {
+        if (startsWithUpper(line, ";INDEX")) watch.indexOutsideTopic();
+      }
+      continue;
+    }
 
     std::size_t at = skipSpace(line, 8);
     std::size_t length = 0;
@@ -66,25 +123,60 @@ ScanOutcome Scanner::scanSource(TextReader& source, IndexTree& index) {
            isNameChar(line[at])) {
       contextName[length++] = line[at++];
     }
+    if constexpr (Watch::kWatching) {
+      watch.context(std::string_view(contextName, length),
+                    at < line.size() && isNameChar(line[at]), glued(line, 8),
+                    false);
+    }
 
+    topicOpen = true;
     while (source.good()) {
       line = readLine(source);
-      if (startsWithUpper(line, ";ENDCONTEXT")) break;
-      if (!startsWithUpper(line, ";INDEX")) continue;
+      watch.piece(line);
+      if (startsWithUpper(line, ";ENDCONTEXT")) {
+        topicOpen = false;
+        watch.topicClosed();
+        break;
+      }
+      if (!startsWithUpper(line, ";INDEX")) {
+        if constexpr (Watch::kWatching) {
+          if (startsWithUpper(line, ";CONTEXT"))
+            watch.context({}, false, glued(line, 8), true);
+        }
+        continue;
+      }
       std::string_view phrase = beforeNul(line.substr(skipSpace(line, 6)));
+      watch.phrase(phrase, glued(line, 6));
+      if constexpr (Watch::kWatching) {
+        if (!watch.inserting) continue;
+      }
       pending.emplace_back(phrase, std::string_view(contextName, length));
       if (!pending.back().text) {
         // A phrase refused before this one still ends the run first.
         pending.pop_back();
-        if (!insertPending(index, outcome)) return outcome;
+        if (!insertPending(index, outcome, watch)) return outcome;
         throwOutOfMemory();
       }
-      if (pending.size() == batchEntries && !insertPending(index, outcome))
+      if (pending.size() == batchEntries &&
+          !insertPending(index, outcome, watch))
         return outcome;
     }
   }
-  (void)insertPending(index, outcome);
+  (void)insertPending(index, outcome, watch);
+  watch.sourceEnded(topicOpen);
   return outcome;
+}
+
+ScanOutcome Scanner::scanSource(TextReader& source, IndexTree& index) {
+  NoWatch none;
+  return scan(source, index, none);
+}
+
+void Scanner::watchSource(TextReader& source, IndexTree* index,
+                          ScanWatch& watch) {
+  Watching watching{watch, index != nullptr};
+  IndexTree none;
+  (void)scan(source, index != nullptr ? *index : none, watching);
 }
 
 }  // namespace bruntel

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "index/index_entry.h"
@@ -16,6 +17,37 @@ enum class ScanResult { done, refused };
 struct ScanOutcome {
   ScanResult result = ScanResult::done;
   std::string refusedPhrase;  // exactly as read, when refused
+};
+
+// What the checker is told of a source as the scanner reads it: all it
+// reads, and what it makes of each line that matters, so that no rule of
+// the help-source format is written twice. The tool's own scan takes none,
+// at no cost.
+class ScanWatch {
+ public:
+  virtual ~ScanWatch() = default;
+
+  // Every piece of text the scanner reads, in order. A line longer than a
+  // piece (kLinePiece characters) comes in several, each full but the last.
+  virtual void piece(std::string_view text) = 0;
+  // A ";CONTEXT" line: `name` as the topic takes it, `nameCut` when more
+  // name characters followed its 32, `glued` when the keyword runs into
+  // its text (";CONTEXTfoo"). `ignored`: a topic was open, which this line
+  // does not change.
+  virtual void context(std::string_view name, bool nameCut, bool glued,
+                       bool ignored) = 0;
+  // An ";INDEX" line outside any topic, which adds nothing.
+  virtual void indexOutsideTopic() = 0;
+  // A phrase of the open topic, as it goes to the index; `glued` as above.
+  virtual void phrase(std::string_view phrase, bool glued) = 0;
+  // The index refused `entry`, the source's phrase number `ordinal` (from
+  // 0, in the order of `phrase` calls): it is a repeat. Told when the
+  // phrase reaches the index, which may be some lines later.
+  virtual void refused(std::size_t ordinal, const IndexEntry& entry) = 0;
+  // The ";ENDCONTEXT" line of the open topic.
+  virtual void topicClosed() = 0;
+  // The end of the source; `topicOpen` when its last topic was not closed.
+  virtual void sourceEnded(bool topicOpen) = 0;
 };
 
 // Reads help sources into an index. One scanner serves a whole run: it
@@ -40,12 +72,26 @@ class Scanner {
   // Running out of memory throws std::bad_alloc.
   ScanOutcome scanSource(TextReader& source, IndexTree& index);
 
+  // Reads `source` to its end as scanSource does and tells `watch` all of
+  // it; a refused phrase is told and the reading goes on, every later
+  // phrase still offered to the index. Without an index, the phrases are
+  // only told.
+  void watchSource(TextReader& source, IndexTree* index, ScanWatch& watch);
+
+  // The characters of a line the scanner reads at a time.
+  static constexpr std::size_t kLinePiece = 255;
+
  private:
-  // False, with the refused phrase in `outcome`, when one was refused.
-  bool insertPending(IndexTree& index, ScanOutcome& outcome);
+  template <typename Watch>
+  ScanOutcome scan(TextReader& source, IndexTree& index, Watch& watch);
+  // False, with the refused phrase in `outcome`, when one was refused and
+  // the scan ends there.
+  template <typename Watch>
+  bool insertPending(IndexTree& index, ScanOutcome& outcome, Watch& watch);
 
   std::size_t batchEntries;
   std::vector<IndexEntry> pending;  // in reading order
+  std::size_t pendingOrdinal = 0;   // the source's ordinal of pending[0]
 };
 
 }  // namespace bruntel

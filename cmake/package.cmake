@@ -29,7 +29,7 @@ if(WIN32)
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/zip/${to} "${text}")
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zip/${to} DESTINATION .)
   endforeach()
-  install(TARGETS bruntel RUNTIME DESTINATION .)
+  install(TARGETS bruntel bruntel-check RUNTIME DESTINATION .)
   # bruntel-<version>-win64.zip, holding one folder of that name.
   set(CPACK_GENERATOR ZIP)
   include(CPack)
@@ -37,11 +37,13 @@ if(WIN32)
 endif()
 
 include(GNUInstallDirs)
-install(TARGETS bruntel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# As Debian's strip does: the section only names the compilers.
-add_custom_command(TARGET bruntel POST_BUILD
-                   COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
-                           $<TARGET_FILE:bruntel>)
+install(TARGETS bruntel bruntel-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(command bruntel bruntel-check)
+  # As Debian's strip does: the section only names the compilers.
+  add_custom_command(TARGET ${command} POST_BUILD
+                     COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+                             $<TARGET_FILE:${command}>)
+endforeach()
 
 # Compressed as Debian compresses: the most, and with neither the name nor
 # the time stamp, so that two builds give the same bytes.
@@ -52,14 +54,17 @@ function(bruntel_gzip file)
                      DEPENDS ${file})
 endfunction()
 
-# The man page states the version above, so it is made from its template.
-configure_file(doc/bruntel.1.in doc/bruntel.1 @ONLY)
-bruntel_gzip(${CMAKE_CURRENT_BINARY_DIR}/doc/bruntel.1)
+# The man pages state the version above, so they are made from templates.
+foreach(page bruntel bruntel-check)
+  configure_file(doc/${page}.1.in doc/${page}.1 @ONLY)
+  bruntel_gzip(${CMAKE_CURRENT_BINARY_DIR}/doc/${page}.1)
+endforeach()
 # The project's one changelog is the package's.
 configure_file(changelog doc/changelog COPYONLY)
 bruntel_gzip(${CMAKE_CURRENT_BINARY_DIR}/doc/changelog)
 add_custom_target(bruntel_docs ALL DEPENDS
                   ${CMAKE_CURRENT_BINARY_DIR}/doc/bruntel.1.gz
+                  ${CMAKE_CURRENT_BINARY_DIR}/doc/bruntel-check.1.gz
                   ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz)
 
 # The copyright file in Debian's machine-readable form, made from LICENSE
@@ -85,6 +90,7 @@ ${terms}
 ")
 
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/bruntel.1.gz
+              ${CMAKE_CURRENT_BINARY_DIR}/doc/bruntel-check.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
               ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright

@@ -37,7 +37,12 @@ if(NOT WIN32)
   target_link_libraries(bruntel_test_process PUBLIC bruntel_dos)
 endif()
 
+# The batch path beside a plain model, for its unit test and its fuzzer.
+add_library(bruntel_test_model testing/batch_model.cc)
+target_link_libraries(bruntel_test_model PUBLIC bruntel_builder
+                      bruntel_test_tree)
+
 # What the fuzz targets and their replays link.
 add_library(bruntel_fuzz_support INTERFACE)
 target_link_libraries(bruntel_fuzz_support INTERFACE bruntel_builder
-                      bruntel_test_host bruntel_test_tree)
+                      bruntel_test_host bruntel_test_tree bruntel_test_model)

@@ -50,9 +50,12 @@ bruntel_unit_test(cmdline_test
 
 bruntel_unit_test(builder_test
   SOURCES builder/scanner_test.cc builder/topic_writer_test.cc
-          builder/driver_test.cc
+          builder/driver_test.cc builder/checker_test.cc
+          builder/batch_model_test.cc
   LIBRARIES bruntel_builder bruntel_test_host bruntel_test_tree
-            bruntel_test_alloc)
+            bruntel_test_model bruntel_test_alloc)
+target_compile_definitions(builder_test PRIVATE
+                           BRUNTEL_VERSION="${PROJECT_VERSION}")
 
 # The guard itself. Each row plants code in a folder that reaches for a
 # function of another folder (tests/layering/planted_call.cc.in) and links

@@ -13,15 +13,14 @@ target_link_libraries(bruntel_win32_host PUBLIC bruntel_dos)
 
 # The manifest makes the process's ANSI code page UTF-8 where Windows
 # allows it, so names and arguments are the bytes a Linux run sees.
-add_executable(bruntel builder/main.cc builder/windows/bruntel.rc)
-target_link_libraries(bruntel PRIVATE bruntel_builder bruntel_win32_host)
-if(BRUNTEL_OWN_HEAP)
-  target_sources(bruntel PRIVATE heap/region_new.cc)
-  target_link_libraries(bruntel PRIVATE bruntel_heap)
-endif()
-# Everything but the system's own DLLs linked in: -static-libstdc++ alone
-# would still need the threads library's DLL.
-target_link_options(bruntel PRIVATE -static)
+foreach(command bruntel:builder/main.cc bruntel-check:builder/check_main.cc)
+  string(REPLACE ":" ";" pair ${command})
+  bruntel_command(${pair} bruntel_win32_host builder/windows/bruntel.rc)
+  list(GET pair 0 name)
+  # Everything but the system's own DLLs linked in: -static-libstdc++ alone
+  # would still need the threads library's DLL.
+  target_link_options(${name} PRIVATE -static)
+endforeach()
 include(cmake/package.cmake)
 
 if(NOT BRUNTEL_TESTS)
@@ -64,6 +63,17 @@ add_test(NAME ToolTable.UnderWine
                  $<TARGET_FILE:bruntel> ${BRUNTEL_LINUX_BINARY}
                  ${CMAKE_BINARY_DIR}/tool-table)
 set_tests_properties(ToolTable.UnderWine PROPERTIES FIXTURES_REQUIRED Wine
+                     SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+# The checker's report against the Linux build's, on a project with
+# mistakes.
+set(BRUNTEL_LINUX_CHECK ${CMAKE_SOURCE_DIR}/build/release/bruntel-check CACHE
+    FILEPATH "The Linux build's bruntel-check, whose report the Windows one must match")
+add_test(NAME CheckTable.UnderWine
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/check_table.sh ${BRUNTEL_WINE}
+                 $<TARGET_FILE:bruntel-check> ${BRUNTEL_LINUX_CHECK}
+                 ${CMAKE_BINARY_DIR}/check-table)
+set_tests_properties(CheckTable.UnderWine PROPERTIES FIXTURES_REQUIRED Wine
                      SKIP_RETURN_CODE 77 TIMEOUT 300)
 
 add_test(NAME Wine.StopServer COMMAND ${BRUNTEL_WINE} --stop)

@@ -7,19 +7,28 @@
 #include "host/dos_files.h"
 
 namespace bruntel {
-namespace {
 
-constexpr std::size_t kResponsePiece = 79;
-
-void readResponseFile(const std::string& name, DosFiles& files,
-                      StringList& list) {
+void ArgList::readResponseFile(const std::string& name, DosFiles& files) {
   std::unique_ptr<ByteSource> source = files.openResponseFile(name);
-  if (!source) return;
+  if (!source) {
+    notes.push_back({name, 0});
+    return;
+  }
   TextReader reader(std::move(source));
-  while (reader.good()) splitArguments(reader.readLine(kResponsePiece), list);
+  // A full piece leaves the rest of its line, if any, to the next one.
+  std::size_t line = 1;
+  bool full = false;
+  while (reader.good()) {
+    std::string_view piece = reader.readLine(kResponsePiece);
+    if (full && !piece.empty() &&
+        (notes.empty() || notes.back().line != line ||
+         notes.back().name != name))
+      notes.push_back({name, line});
+    full = piece.size() == kResponsePiece;
+    if (!full) ++line;
+    splitArguments(piece, *this);
+  }
 }
-
-}  // namespace
 
 void splitArguments(std::string_view text, StringList& list) {
   text = beforeNul(text);
@@ -44,7 +53,7 @@ ArgList::ArgList(int argc, const char* const* argv, DosFiles& files) {
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (!argument.empty() && argument[0] == '@') {
-      readResponseFile(std::string(argument.substr(1)), files, *this);
+      readResponseFile(std::string(argument.substr(1)), files);
     } else {
       splitArguments(argument, *this);
     }

@@ -1,14 +1,19 @@
 #include "cmdline/string_list.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace bruntel {
 
-constexpr std::size_t kGrowth = 16;
+// The least the pointer array grows by. It grows by its own size once
+// larger, so that each pointer is moved a bounded number of times and N
+// items cost O(N), as many as a response file or a wildcard may give.
+constexpr std::size_t kLeastGrowth = 16;
 
 void StringList::add(std::string_view text) {
   if (text.empty()) return;
-  if (items.size() == items.capacity()) items.reserve(items.size() + kGrowth);
+  if (items.size() == items.capacity())
+    items.reserve(items.size() + std::max(kLeastGrowth, items.size()));
   std::unique_ptr<char[]> copy(new char[text.size() + 1]);
   std::memcpy(copy.get(), text.data(), text.size());
   copy[text.size()] = '\0';

@@ -7,8 +7,9 @@
 
 namespace bruntel {
 
-// An ordered list of owned, non-empty strings. The pointer array grows 16
-// slots at a time. Running out of memory throws std::bad_alloc.
+// An ordered list of owned, non-empty strings. The pointer array grows by
+// its own size, at least 16 slots, so that adding N strings costs O(N).
+// Running out of memory throws std::bad_alloc.
 class StringList {
  public:
   StringList() = default;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
+
+#include "testing/alloc_fail.h"
 
 namespace bruntel {
 namespace {
@@ -41,6 +44,27 @@ TEST(StringListTest, GrowingKeepsEveryStringInPlace) {
     EXPECT_EQ(list.item(i), handedOut[static_cast<std::size_t>(i)]);
     EXPECT_EQ(list.item(i), std::to_string(i));
   }
+}
+
+TEST(StringListTest, ItsArrayGrowsByItsOwnSize) {
+  // So that N items cost O(N): 10^5 items take their 10^5 copies and a few
+  // dozen arrays at most, where growing by 16 slots would take 6,250. The
+  // allocation after those fails, and must not be reached.
+  constexpr std::size_t kItems = 100000;
+  constexpr std::size_t kArrays = 40;
+  StringList list;
+  bool threw = false;
+  test::failAllocation(kItems + kArrays + 1);
+  try {
+    for (std::size_t i = 0; i < kItems; ++i) list.add("x");
+  } catch (const std::bad_alloc&) {
+    threw = true;
+  }
+  const bool reached = test::allocationFailureTriggered();
+  test::disarmAllocationFailure();
+  EXPECT_FALSE(threw);
+  EXPECT_FALSE(reached);
+  EXPECT_EQ(list.count(), kItems);
 }
 
 }  // namespace

@@ -137,6 +137,8 @@ std::string_view TextReader::readLine(std::size_t maxChars) {
 
     if (i < segment && p[i] == kCtrlZ) {
       atEnd = true;  // nothing is read after this
+      ctrlZMet = true;
+      blockStart += i;
       take(p, i);
       return {line.get(), count};
     }
@@ -151,6 +153,15 @@ std::string_view TextReader::readLine(std::size_t maxChars) {
     take(p, segment);
     blockStart = blockEnd;
   }
+}
+
+bool TextReader::endedBeforeItsBytes() {
+  if (!ctrlZMet) return false;
+  // blockStart rests on the Ctrl-Z itself.
+  if (blockStart + 1 < blockEnd) return true;
+  if (sourceDrained) return false;
+  char next = 0;
+  return source->read(&next, 1) > 0;
 }
 
 TextWriter::TextWriter() : buffer(allocateBuffer(kBufferSize)) {}

@@ -26,6 +26,10 @@ class TextReader {
   bool good() const { return !atEnd; }
   // True when the file ended by a read error rather than by its end.
   bool failed() const { return readError; }
+  // True when a Ctrl-Z ended the file before its last byte, so that what
+  // follows it was never read. Once the reading has ended, this may read
+  // the source for one more byte.
+  bool endedBeforeItsBytes();
 
   // Takes at most `maxChars` characters, stopping early after a line feed.
   // A line that reaches `maxChars` leaves its line feed for the next call,
@@ -47,6 +51,7 @@ class TextReader {
   bool atEnd = false;
   bool sourceDrained = false;
   bool readError = false;
+  bool ctrlZMet = false;
 };
 
 // Writes a DOS text file: each line end, and each line feed inside the

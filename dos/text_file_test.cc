@@ -66,6 +66,20 @@ TEST(TextReaderTest, FollowsDosTextRulesWhereverBlocksEnd) {
        std::string(5, 'y') + "\nz",
        5,
        {"yyyyy", "", "z"}},
+      // The first line is read before any block is there; the lines after
+      // it take the short path while they lie whole in the block.
+      {"line of exactly max after the first line",
+       "a\n" + std::string(5, 'y') + "\nz",
+       5,
+       {"a", "yyyyy", "", "z"}},
+      {"line of exactly max then cr lf after the first line",
+       "a\r\nb\r\n" + std::string(5, 'y') + "\r\nz\r\n",
+       5,
+       {"a", "b", "yyyyy", "", "z", ""}},
+      {"line of exactly max last in the file",
+       "a\n" + std::string(5, 'y') + "\n",
+       5,
+       {"a", "yyyyy", "", ""}},
       {"carriage return does not count towards max",
        "abcd\r\ne",
        4,
@@ -186,6 +200,10 @@ TEST(TextWriterTest, ReportsAFailedWriteOrClose) {
         out, writes, row.failingWrite, row.closeFails));
     for (int i = 0; i < 8; ++i) writer.writeLine(line);
     EXPECT_EQ(writer.finish(), row.ok);
+    // Nothing is handed to the sink after the first failed write.
+    if (row.failingWrite > 0) {
+      EXPECT_EQ(writes, row.failingWrite);
+    }
   }
 }
 

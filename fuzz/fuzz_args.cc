@@ -1,5 +1,8 @@
 // Command lines and response files of any bytes: every item is a comma or a
-// non-empty trimmed token without commas.
+// non-empty trimmed token without commas. The run is in a directory below
+// the root, where a response file is found by its host name or its DOS
+// path; at most a few arguments name one, since each names the same file
+// and more would only make the list longer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +14,10 @@
 #include "host/dos_files.h"
 #include "testing/fake_host.h"
 
+namespace {
+constexpr int kMaxResponseFiles = 4;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   using namespace bruntel;
@@ -18,14 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // The first half is a response file, the second the arguments, split at
   // NUL bytes as a command line would be.
   FakeHost host;
-  host.addFile("/list.rsp", bytes.substr(0, size / 2));
+  host.setWorkingDirectory("/work/help");
+  host.addFile("/work/help/list.rsp", bytes.substr(0, size / 2));
+  host.addFile("/work/other.rsp", "other, more\r\n");
   std::vector<std::string> arguments{"bruntel", "@list.rsp"};
   std::string rest = bytes.substr(size / 2);
+  int responseFiles = 1;
   for (std::size_t at = 0; at <= rest.size();) {
     std::size_t end = rest.find('\0', at);
     if (end == std::string::npos) end = rest.size();
-    arguments.push_back(rest.substr(at, end - at));
+    std::string argument = rest.substr(at, end - at);
     at = end + 1;
+    if (argument.starts_with('@') && ++responseFiles > kMaxResponseFiles)
+      continue;
+    arguments.push_back(argument);
   }
   std::vector<const char*> argv;
   for (const std::string& a : arguments) argv.push_back(a.c_str());

@@ -1,11 +1,17 @@
 // Help sources of any bytes: the scanner, the tree behind it and the topic
 // written from it must hold together, one phrase line and one link line
-// for every entry.
+// for every entry. The input holds up to four sources, split at form
+// feeds, read one after another as a run reads them, with small batches
+// and batch limits that its last byte chooses; a scan that hands over one
+// phrase at a time into a tree of the default limits must refuse the same
+// phrase and end with the same entries.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "builder/scanner.h"
 #include "builder/topic_writer.h"
@@ -14,19 +20,67 @@
 #include "testing/memory_stream.h"
 #include "testing/tree_check.h"
 
+namespace {
+
+using namespace bruntel;
+
+constexpr std::size_t kMaxSources = 4;
+
+std::vector<std::pair<std::string, std::string>> entriesOf(
+    const IndexTree& tree) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  tree.forEachEntry([&entries](const IndexEntry& entry) {
+    entries.emplace_back(entry.text.get(), entry.context);
+  });
+  return entries;
+}
+
+ScanOutcome scan(Scanner& scanner, std::string_view bytes, IndexTree& tree,
+                 std::size_t piece) {
+  // Read in small pieces, so that block boundaries fall everywhere.
+  TextReader reader(std::make_unique<test::MemorySource>(bytes, piece));
+  return scanner.scanSource(reader, tree);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  using namespace bruntel;
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  IndexTree tree;
-  // Read in small pieces, so that block boundaries fall everywhere.
-  TextReader reader(std::make_unique<test::MemorySource>(bytes, 1 + size % 7));
-  Scanner scanner;
-  ScanOutcome outcome = scanner.scanSource(reader, tree);
-  if (outcome.result == ScanResult::refused &&
-      outcome.refusedPhrase.size() > 249)
-    std::abort();
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  const unsigned choice =
+      size == 0 ? 0u : static_cast<unsigned char>(input.back());
+  // Scanner batches of 1 to 4,096 entries; sorted pieces of 1 to 7 keys, or
+  // of 300, which are split by their first byte; groups of 1 to 3 from
+  // height 0 to 3 on.
+  const std::size_t batches[] = {1, 2, 3, 5, 8, 64, 300, 4096};
+  const std::size_t sorted = choice >> 3 & 7u;
+  IndexTree tree(BatchLimits{.sortedBatch = sorted == 7 ? 300 : 1 + sorted,
+                             .minGroupHeight = static_cast<int>(choice >> 6),
+                             .searchGroup = 1 + choice % 3});
+  Scanner scanner(batches[choice & 7u]);
+  IndexTree oneByOne;
+  Scanner single(1);
+  const std::size_t piece = 1 + size % 7;
+  for (std::size_t s = 0; s < kMaxSources && !input.empty(); ++s) {
+    const std::size_t end =
+        s + 1 < kMaxSources ? input.find('\f') : std::string_view::npos;
+    std::string_view bytes = input.substr(0, end);
+    input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
+    ScanOutcome outcome = scan(scanner, bytes, tree, piece);
+    ScanOutcome expected = scan(single, bytes, oneByOne, piece);
+    if (outcome.result != expected.result ||
+        outcome.refusedPhrase != expected.refusedPhrase) {
+      std::abort();
+    }
+    if (outcome.result == ScanResult::refused) {
+      if (outcome.refusedPhrase.size() > 249) std::abort();
+      // Refused as a repeat: what it repeats is in the tree.
+      if (!tree.contains(IndexEntry(outcome.refusedPhrase, ""))) std::abort();
+      break;
+    }
+  }
   if (!test::checkTree(tree).empty()) std::abort();
+  if (entriesOf(tree) != entriesOf(oneByOne)) std::abort();
 
   std::string topic;
   TextWriter out(std::make_unique<test::MemorySink>(topic));

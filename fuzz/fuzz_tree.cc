@@ -1,7 +1,8 @@
 // The tree against a std::set: the same answers to every insertion, one by
 // one or in batches, the same order, and every structural rule. The batch
 // limits are small and chosen by the input, so that small trees take
-// batches in pieces and groups of every size.
+// batches in pieces and groups of every size, or pieces of 300 keys, which
+// are split by their first byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,34 @@ using namespace bruntel;
 // levels high, takes every path; reading no more lines than that keeps each
 // input quick, so that thousands run each second.
 constexpr int kMaxLines = 64;
+// A line "*seed" adds 256 or more phrases made from its seed to the batch;
+// a few such lines per input.
+constexpr int kMaxGenerated = 2;
+constexpr std::size_t kLongPiece = 300;
+
+// Phrases of any bytes but NUL, from a seed: 256 to 511 of them, now and
+// then one made before again.
+void addGenerated(std::string_view seed, std::vector<std::string>& batch) {
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  for (char c : seed)
+    state = (state ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+  auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<unsigned>(state >> 33);
+  };
+  const std::size_t first = batch.size();
+  const std::size_t count =
+      256 + (seed.empty() ? 0 : static_cast<unsigned char>(seed[0]));
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0 && next() % 64 == 0) {
+      batch.push_back(batch[first + next() % i]);
+      continue;
+    }
+    std::string phrase(1 + next() % 10, ' ');
+    for (char& c : phrase) c = static_cast<char>(1 + next() % 255);
+    batch.push_back(phrase);
+  }
+}
 
 struct Run {
   IndexTree tree;
@@ -81,23 +110,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   Run run;
-  // The first byte sets the limits: pieces of 1 to 8 keys, groups of 1 to
-  // 4, and searches in groups from height 0 (an empty tree) to 3 on.
+  // The first byte sets the limits: pieces of 1 to 7 keys or of 300,
+  // groups of 1 to 4, and searches in groups from height 0 (an empty tree)
+  // to 3 on.
   if (!input.empty()) {
     auto byte = static_cast<unsigned char>(input[0]);
-    run.limits = {.sortedBatch = 1u + (byte & 7u),
-                  .minGroupHeight = (byte >> 3) & 3,
-                  .searchGroup = 1u + (byte >> 5 & 3u)};
+    run.limits = {
+        .sortedBatch = (byte & 7u) == 7 ? kLongPiece : 1u + (byte & 7u),
+        .minGroupHeight = (byte >> 3) & 3,
+        .searchGroup = 1u + (byte >> 5 & 3u)};
     input.remove_prefix(1);
   }
-  // Each line is a phrase; consecutive lines with a leading '+' go in as one
-  // batch, the others one by one.
+  // Each line is a phrase; consecutive lines with a leading '+' or '*' go
+  // in as one batch, the others one by one.
   std::vector<std::string> batch;
+  int generated = 0;
   for (int lines = 0; lines < kMaxLines && !input.empty(); ++lines) {
     std::size_t end = input.find('\n');
     std::string_view line = input.substr(0, end);
     input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
     std::string phrase(line.substr(0, line.find('\0')));
+    if (!phrase.empty() && phrase[0] == '*' && generated < kMaxGenerated) {
+      ++generated;
+      addGenerated(std::string_view(phrase).substr(1), batch);
+      continue;
+    }
     if (!phrase.empty() && phrase[0] == '+') {
       batch.push_back(phrase.substr(1));
       continue;

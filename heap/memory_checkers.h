@@ -5,8 +5,10 @@
 // in malloc's blocks: AddressSanitizer when the heap is built with it, and
 // valgrind's memcheck when the program runs under it (where its header was
 // found at build time). A region is hidden when committed; a block shows
-// its requested bytes while allocated, never the red zone after them, and
-// hides again when freed, until reused. The heap asks watching() once, when
+// its requested bytes while allocated, never the rest of its class or the
+// red zone after them, and hides again when freed, until reused. A second
+// free, which the checkers cannot see in the heap's blocks, the heap
+// reports itself (reportBadFree). The heap asks watching() once, when
 // it reserves its range, and makes the other calls only if so: elsewhere
 // each costs one predictable branch.
 
@@ -20,8 +22,12 @@
 #endif
 #endif
 
+#include <cstdio>
+#include <cstdlib>
+
 #ifdef BRUNTEL_HEAP_ASAN
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
 #include <sanitizer/lsan_interface.h>
 #endif
 #if __has_include(<valgrind/memcheck.h>)
@@ -95,6 +101,22 @@ inline void hideFreedBlock(void* block, std::size_t span) noexcept {
   VALGRIND_FREELIKE_BLOCK(block, 0);
 #endif
   hide(block, span);
+}
+
+// A free the heap cannot take: reported with where it came from, and the
+// program ends before the free list is corrupted.
+[[noreturn]] inline void reportBadFree(const void* block) noexcept {
+  (void)std::fprintf(stderr,
+                     "bruntel heap: double free or bad free of %p, which "
+                     "is no block handed out\n",
+                     block);
+#ifdef BRUNTEL_HEAP_ASAN
+  __sanitizer_print_stack_trace();
+#endif
+#ifdef BRUNTEL_HEAP_VALGRIND
+  VALGRIND_PRINTF_BACKTRACE("bruntel heap: bad free\n");
+#endif
+  std::abort();
 }
 
 }  // namespace bruntel::checkers

@@ -45,12 +45,16 @@ struct Heap {
   char* base = nullptr;
   char* unused = nullptr;     // the first chunk no class has taken
   char* committed = nullptr;  // the end of what is backed
+  // The class of each chunk, one byte each, just past the range and backed
+  // with it: a table of this size in the program's own image would stop
+  // the program from starting under a small memory limit.
+  unsigned char* chunkClass = nullptr;
+  std::size_t liveBlocks = 0;
   bool reserveTried = false;
   // Whether a memory checker watches the blocks; set once, before the
   // first block is carved.
   bool watched = false;
   SizeClass classes[kClasses] = {};
-  unsigned char chunkClass[kChunks] = {};
 };
 
 // Set before any code runs: blocks allocated by static initializers that run
@@ -60,11 +64,13 @@ constinit Heap heap;
 
 bool reserve() {
   heap.reserveTried = true;
-  // Over-reserve by one region to align the range to a region boundary.
-  char* range = reserveAddressRange(kReserve + kRegion);
+  // Over-reserve by one region to align the range to a region boundary;
+  // the chunk table follows the range.
+  char* range = reserveAddressRange(kReserve + kChunks + kRegion);
   if (range == nullptr) return false;
   auto address = reinterpret_cast<std::uintptr_t>(range);
   heap.base = reinterpret_cast<char*>((address + kRegion - 1) & ~(kRegion - 1));
+  heap.chunkClass = reinterpret_cast<unsigned char*>(heap.base + kReserve);
   heap.unused = heap.base + kRegion - kSmallStart;
   heap.committed = heap.unused;
   if (checkers::watching()) {
@@ -90,8 +96,14 @@ bool commitMore() {
   char* at = heap.committed;
   const bool small = at < heap.base + kRegion;
   const std::size_t size = small ? kSmallStart : kRegion;
-  if (at == heap.base + kReserve || !commitRegion(at, size, !small))
+  if (at == heap.base + kReserve) return false;
+  // The table's entries for the chunks backed now, then the chunks.
+  const auto first = static_cast<std::size_t>(at - heap.base) / kChunk;
+  if (!commitRegion(reinterpret_cast<char*>(heap.chunkClass + first),
+                    size / kChunk, false) ||
+      !commitRegion(at, size, !small)) {
     return false;
+  }
   if (heap.watched) checkers::hide(at, size);
   heap.committed += size;
   return true;
@@ -107,6 +119,31 @@ bool addChunk(std::size_t index) {
   heap.classes[index].next = chunk;
   heap.classes[index].end = chunk + kChunk;
   return true;
+}
+
+// Where a checker watches, the first byte of a block's red zone says
+// whether the block is handed out, so that a second free of it is caught
+// before it joins its free list twice. Fresh memory reads as neither.
+constexpr unsigned char kHandedOut = 0xa5;
+constexpr unsigned char kFreed = 0x5a;
+
+unsigned char* stateOf(char* block, std::size_t index) {
+  return reinterpret_cast<unsigned char*>(block + (index + 1) * kGranule);
+}
+
+unsigned char state(char* block, std::size_t index) {
+  unsigned char* at = stateOf(block, index);
+  checkers::showLink(at, 1);
+  const unsigned char value = *at;
+  checkers::hide(at, 1);
+  return value;
+}
+
+void setState(char* block, std::size_t index, unsigned char value) {
+  unsigned char* at = stateOf(block, index);
+  checkers::showLink(at, 1);
+  *at = value;
+  checkers::hide(at, 1);
 }
 
 // A block of class `index`, reused or carved. The watched form keeps the
@@ -133,9 +170,21 @@ void* allocateIn(std::size_t index, std::size_t size) noexcept {
   }
   if constexpr (kWatched) {
     checkers::hide(block, span(index, true));
+    setState(static_cast<char*>(block), index, kHandedOut);
     checkers::showBlock(block, size);
   }
+  ++heap.liveBlocks;
   return block;
+}
+
+// Whether a checker-watched free of `block`, in a chunk of class `index`,
+// is one the heap can take: the start of a block of its class, handed out
+// and not freed since. Anything else would corrupt a free list.
+bool freeable(char* block, std::size_t index) {
+  const auto offset = static_cast<std::size_t>(block - heap.base) % kChunk;
+  const std::size_t blockSpan = span(index, true);
+  if (offset % blockSpan != 0 || offset + blockSpan > kChunk) return false;
+  return state(block, index) == kHandedOut;
 }
 
 }  // namespace
@@ -157,15 +206,26 @@ void regionFree(void* block) noexcept {
     freeAligned(block);
     return;
   }
+  // Past the chunks taken, the table may not even be backed.
+  if (heap.watched && static_cast<char*>(block) >= heap.unused)
+    checkers::reportBadFree(block);
   std::size_t index =
       heap.chunkClass[static_cast<std::size_t>(static_cast<char*>(block) -
                                                heap.base) /
                       kChunk];
+  if (heap.watched) {
+    if (!freeable(static_cast<char*>(block), index))
+      checkers::reportBadFree(block);
+    setState(static_cast<char*>(block), index, kFreed);
+  }
   auto* freed = static_cast<FreeBlock*>(block);
   if (heap.watched) checkers::showLink(freed, sizeof(FreeBlock));
   freed->next = heap.classes[index].free;
   heap.classes[index].free = freed;
   if (heap.watched) checkers::hideFreedBlock(freed, span(index, true));
+  --heap.liveBlocks;
 }
+
+std::size_t regionLiveBlocks() noexcept { return heap.liveBlocks; }
 
 }  // namespace bruntel

@@ -18,7 +18,14 @@ namespace bruntel {
 // Null when no memory is left.
 void* regionAllocate(std::size_t size) noexcept;
 // Takes any pointer regionAllocate or allocateAligned returned, or null.
+// Where a memory checker watches, freeing a block of the heap's a second
+// time, or a pointer into it that no allocation returned, is reported and
+// ends the program.
 void regionFree(void* block) noexcept;
+// The blocks carved from the heap's regions that are not yet freed: what a
+// leak check of the heap's own blocks compares, since the leak checkers see
+// only the system's.
+std::size_t regionLiveBlocks() noexcept;
 // Whether `block` was carved from the heap's regions rather than taken from
 // the system.
 bool regionOwns(const void* block) noexcept;

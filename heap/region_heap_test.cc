@@ -160,34 +160,106 @@ bool adviceShows() {
 }
 #endif
 
-TEST(RegionHeapTest, TheFirstBlocksLieInSmallPagesAndTheRestAsksForHugePages) {
+// Run in a fresh process, so that no other test has taken the heap's
+// start: the first block of the heap then begins its range's first chunk,
+// 256 KiB before the range's first 2 MiB boundary.
+constexpr std::size_t kSmallStart = std::size_t{256} << 10;
+constexpr std::size_t kRegion = std::size_t{2} << 20;
+
+#ifdef __linux__
+// Whether each block lies in pages with the huge-page advice its place
+// asks for: 0 when all do.
+int checkHugePageAdvice() {
+  // The page `offset` bytes into the heap, which 512-byte blocks fill
+  // from its first byte on (with a red zone after each where a checker
+  // watches).
+  struct Row {
+    std::size_t offset;
+    bool hugePages;
+  };
+  const Row rows[] = {
+      {.offset = 0, .hugePages = false},
+      {.offset = kSmallStart - 512, .hugePages = false},
+      {.offset = kSmallStart, .hugePages = true},
+      {.offset = kSmallStart + kRegion - 512, .hugePages = true},
+      {.offset = kSmallStart + kRegion, .hugePages = true},
+      {.offset = kSmallStart + 2 * kRegion + 512, .hugePages = true},
+  };
+  std::vector<char*> blocks;
+  const std::size_t needed = (kSmallStart + 2 * kRegion + 1024) / 512;
+  for (std::size_t i = 0; i < needed; ++i) {
+    blocks.push_back(static_cast<char*>(regionAllocate(512)));
+    if (!regionOwns(blocks.back()) || blocks.back() < blocks.front()) return 2;
+  }
+  int wrong = 0;
+  for (const Row& row : rows) {
+    const std::string flags = pageFlags(blocks.front() + row.offset);
+    const bool huge = flags.find(" hg ") != std::string::npos;
+    (void)std::fprintf(stderr, "%zu: %s\n", row.offset, flags.c_str());
+    if (flags.empty() || huge != row.hugePages) ++wrong;
+  }
+  return wrong == 0 ? 0 : 1;
+}
+#endif
+
+TEST(RegionHeapTest, HugePagesAreAskedForFromTheBlockJustPastTheSmallStart) {
 #ifndef __linux__
   GTEST_SKIP() << "huge pages are asked for on Linux only";
 #else
   if (!adviceShows())
     GTEST_SKIP() << "the system does not show huge-page advice (emulated?)";
-  // In a fresh process, so that no other test has taken the heap's start:
-  // 8 MiB of blocks, the first in small pages, the last asking for huge
-  // pages.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        std::vector<void*> blocks;
-        for (int i = 0; i < 16384; ++i) {
-          blocks.push_back(regionAllocate(512));
-          if (!regionOwns(blocks.back())) std::_Exit(2);
-        }
-        const std::string first = pageFlags(blocks.front());
-        const std::string last = pageFlags(blocks.back());
-        (void)std::fprintf(stderr, "first: %s\nlast: %s\n", first.c_str(),
-                           last.c_str());
-        bool right = !first.empty() &&
-                     first.find(" hg ") == std::string::npos &&
-                     last.find(" hg ") != std::string::npos;
-        std::_Exit(right ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(checkHugePageAdvice()), ::testing::ExitedWithCode(0),
+              "");
 #endif
+}
+
+// Whether the heap's range is `reserve` bytes from its first chunk's
+// region on, and all of it reserved: 0 when it is.
+int checkReserve(std::size_t reserve) {
+  char* first = static_cast<char*>(regionAllocate(16));
+  if (!regionOwns(first)) return 2;
+  char* base = first - (kRegion - kSmallStart);
+  if (!regionOwns(base) || regionOwns(base - 1) ||
+      !regionOwns(base + (reserve - 1)) || regionOwns(base + reserve)) {
+    return 1;
+  }
+#ifdef __linux__
+  // Where the system shows the mappings (an emulator may not), the last
+  // byte is mapped too.
+  if (!pageFlags(first).empty() && pageFlags(base + (reserve - 1)).empty())
+    return 1;
+#endif
+  return 0;
+}
+
+TEST(RegionHeapTest, TheReservedRangeIsSixteenGibibytesOnA64BitSystem) {
+  // On a 32-bit system a quarter of the address space, which leaves the
+  // rest to malloc, the stacks and the libraries.
+  struct Row {
+    std::size_t pointerBytes;
+    std::uint64_t reserve;
+  };
+  const Row rows[] = {
+      {.pointerBytes = 8, .reserve = std::uint64_t{16} << 30},
+      {.pointerBytes = 4, .reserve = std::uint64_t{1} << 30},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const Row& row : rows) {
+    if (row.pointerBytes != sizeof(void*)) continue;
+    EXPECT_EXIT(std::_Exit(checkReserve(static_cast<std::size_t>(row.reserve))),
+                ::testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST(RegionHeapTest, CountsItsLiveBlocks) {
+  const std::size_t before = regionLiveBlocks();
+  void* small = regionAllocate(24);
+  void* large = regionAllocate(4000);  // the system's, not counted
+  EXPECT_EQ(regionLiveBlocks(), before + 1);
+  regionFree(small);
+  regionFree(large);
+  EXPECT_EQ(regionLiveBlocks(), before);
 }
 
 }  // namespace

@@ -9,8 +9,9 @@ namespace bruntel {
 // Reserves `size` bytes of address space that nothing backs yet; null when
 // the system refuses.
 char* reserveAddressRange(std::size_t size) noexcept;
-// Backs `size` bytes at `at`, inside a reserved range, with usable memory;
-// `hugePages` asks for huge pages where the system offers them.
+// Backs `size` bytes at `at`, inside a reserved range, with usable memory,
+// and with them the rest of the system's pages they lie in; `hugePages`
+// asks for huge pages where the system offers them.
 bool commitRegion(char* at, std::size_t size, bool hugePages) noexcept;
 
 // Blocks from the system aligned to `alignment` (a power of two, at least

@@ -1,4 +1,5 @@
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,11 @@ char* reserveAddressRange(std::size_t size) noexcept {
 }
 
 bool commitRegion(char* at, std::size_t size, bool hugePages) noexcept {
+  // mprotect takes whole pages, whose size only the system knows.
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(at) & ~(page - 1);
+  size += reinterpret_cast<std::uintptr_t>(at) - start;
+  at = reinterpret_cast<char*>(start);
   if (::mprotect(at, size, PROT_READ | PROT_WRITE) != 0) return false;
   if (hugePages) (void)::madvise(at, size, MADV_HUGEPAGE);
   return true;

@@ -1,8 +1,9 @@
 // Misuses one block of the heap as the argument says, for a memory checker
 // to report: "overrun" writes the byte after a block, "after-free" writes
-// into a freed one, "none" only uses blocks as it may, and leaves a block of
-// malloc's that only a heap block points to. Exits 2 when the
-// blocks are not the heap's, so that nothing else can be what was checked.
+// into a freed one, "double-free" frees one twice, "none" only uses blocks
+// as it may, and leaves a block of malloc's that only a heap block points
+// to. Exits 2 when the blocks are not the heap's, so that nothing else can
+// be what was checked.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,15 +20,17 @@ void** holder = nullptr;
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    (void)std::fputs("usage: region_misuse_test overrun|after-free|none\n",
-                     stderr);
+    (void)std::fputs(
+        "usage: region_misuse_test overrun|after-free|double-free|none\n",
+        stderr);
     return 2;
   }
   const char* misuse = argv[1];
-  // A block that fills its size class, with another carved after it, so
-  // that only a red zone lies between them; volatile, so that the compiler
-  // keeps every write.
-  constexpr std::size_t kSize = 32;
+  // A block of a size that is no multiple of 16, so that its class holds
+  // more than was asked for, with another carved after it; volatile, so
+  // that the compiler keeps every write. The checkers must watch the byte
+  // after the size asked for, not after the class's.
+  constexpr std::size_t kSize = 20;
   auto* block = static_cast<volatile char*>(bruntel::regionAllocate(kSize));
   void* neighbour = bruntel::regionAllocate(kSize);
   if (!bruntel::regionOwns(const_cast<char*>(block)) ||
@@ -39,6 +42,8 @@ int main(int argc, char** argv) {
   if (std::strcmp(misuse, "overrun") == 0) block[kSize] = 'b';
   bruntel::regionFree(const_cast<char*>(block));
   if (std::strcmp(misuse, "after-free") == 0) block[0] = 'c';
+  if (std::strcmp(misuse, "double-free") == 0)
+    bruntel::regionFree(const_cast<char*>(block));
   // Reused, the block may be written again.
   auto* again = static_cast<char*>(bruntel::regionAllocate(kSize));
   std::memset(again, 'd', kSize);

@@ -46,6 +46,7 @@ Resolution startFailure(HostError error) {
 struct DosFiles::Walk {
   std::unique_ptr<Host::Directory> directory;
   std::string key;
+  std::vector<std::string> names;  // the host names walked through
 };
 
 DosFiles::DosFiles(Host& host) : host(host) {}
@@ -104,9 +105,21 @@ Resolution DosFiles::walk(const PathRoute& route, Walk& at) {
     at.directory = std::move(child.value);
     at.key += '/';
     at.key += name;
+    at.names.push_back(std::move(name));
   }
   return {};
 }
+
+namespace {
+
+void keepWay(DosFiles::Found& found, const PathRoute& route,
+             std::vector<std::string>& names) {
+  found.drive = route.drive;
+  found.fromRoot = route.start == PathRoute::Start::root;
+  found.walked = std::move(names);
+}
+
+}  // namespace
 
 DosFiles::Found DosFiles::findFile(const PathRoute& route) {
   Found found;
@@ -119,6 +132,7 @@ DosFiles::Found DosFiles::findFile(const PathRoute& route) {
   if (found.failure.failed()) return found;
   DirectoryListing* listing = listingOf(at);
   found.directory = std::move(at.directory);
+  keepWay(found, route, at.names);
   if (listing == nullptr) {
     found.listed = false;
     found.names.emplace_back(route.name);
@@ -167,6 +181,7 @@ DosFiles::Found DosFiles::findFiles(const PathRoute& pattern) {
   }
   found.names = searchDirectory(*listing, pattern.name);
   found.directory = std::move(at.directory);
+  keepWay(found, pattern, at.names);
   return found;
 }
 
@@ -185,6 +200,12 @@ DosFiles::Opened DosFiles::open(const Found& found, std::size_t i) {
     default:
       return {nullptr, failedAt(OpenFailure::refused, name)};
   }
+}
+
+std::string DosFiles::hostPathOf(const Found& found, std::size_t i) {
+  std::vector<std::string> names = found.walked;
+  names.push_back(found.names[i]);
+  return host.hostPath(found.drive, found.fromRoot, names);
 }
 
 DosFiles::Opened DosFiles::openDosPath(std::string_view dosPath) {

@@ -79,6 +79,11 @@ class DosFiles {
     Resolution failure;
     // Why a search had no directory to look in, which is no failure.
     Resolution nothingFound;
+    // How `directory` was reached: from the root or the current directory
+    // of `drive`, through these host names.
+    char drive = 0;
+    bool fromRoot = false;
+    std::vector<std::string> walked;
   };
 
   // The one regular file that `route` names, or why none.
@@ -95,6 +100,8 @@ class DosFiles {
   };
   // Opens `found.names[i]` in `found.directory`.
   Opened open(const Found& found, std::size_t i);
+  // Where `found.names[i]` lies, as a host path the user would open.
+  std::string hostPathOf(const Found& found, std::size_t i);
   // Walks `dosPath` from the current drive and directories and opens it.
   Opened openDosPath(std::string_view dosPath);
   // A response file: the name as the host spells it first, then as a DOS

@@ -69,6 +69,12 @@ class Host {
   virtual Result<ByteSource> openFile(Directory& directory,
                                       const std::string& name) = 0;
 
+  // The host path of the entry reached from the root (`root`) or the
+  // current directory of `drive` through `names`, as the user would open
+  // it: relative to the working directory when it lies below it.
+  virtual std::string hostPath(char drive, bool root,
+                               const std::vector<std::string>& names) = 0;
+
   // Opens a host path exactly as written; null unless it names a readable
   // regular file.
   virtual std::unique_ptr<ByteSource> openHostPath(

@@ -260,22 +260,9 @@ TEST(HostTest, SaysWhyAPathOpensNothing) {
          {std::span<const test::FailureCase>(test::kFailureCases),
           std::span<const test::FailureCase>(rows)}) {
       for (const test::FailureCase& row : table) {
-        SCOPED_TRACE(row.path);
-        FaultyHost faulty(*host);
-        if (row.fault != nullptr)
-          faulty.fail(row.fault->call, row.fault->error, row.fault->where);
-        DosFiles files(faulty);
-        std::string path = row.path;
-        if (path.find(':') == std::string::npos) {
-          path = dir.dosPath(path);
-        } else if (path[0] == '@') {
-          path[0] = 'D';
-        }
-        DosFiles::Opened opened = files.openDosPath(path);
-        EXPECT_EQ(opened.source, nullptr);
-        EXPECT_EQ(opened.failure.failure, row.failure);
-        EXPECT_EQ(opened.failure.component, row.component);
-        EXPECT_EQ(test::candidatesOf(opened.failure), row.candidates);
+        test::expectFailure(
+            *host, row, [&](const char* path) { return dir.dosPath(path); },
+            'D', 'C');
       }
     }
   }

@@ -306,6 +306,20 @@ Host::Result<ByteSource> PosixHost::openFile(Directory& directory,
   return sourceFor(fd, error);
 }
 
+std::string PosixHost::hostPath(char, bool root,
+                                const std::vector<std::string>& names) {
+  std::string path = root ? "/" : "";
+  for (const std::string& name : names) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+  }
+  if (root && workingDirectory()) {
+    std::string below = *cwd == "/" ? "/" : *cwd + "/";
+    if (path.starts_with(below)) path.erase(0, below.size());
+  }
+  return path;
+}
+
 std::unique_ptr<ByteSource> PosixHost::openHostPath(
     const std::string& hostPath) {
   if (hostPath.empty()) return nullptr;
@@ -350,6 +364,8 @@ ByteSink& standardOutput() {
   static FdSink output(STDOUT_FILENO, false);
   return output;
 }
+
+std::string_view nativeLineEnd() { return "\n"; }
 
 Host& nativeHost() {
   static PosixHost host;

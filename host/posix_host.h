@@ -23,6 +23,8 @@ class PosixHost final : public Host {
   Listing list(Directory& directory) override;
   Result<ByteSource> openFile(Directory& directory,
                               const std::string& name) override;
+  std::string hostPath(char drive, bool root,
+                       const std::vector<std::string>& names) override;
   std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) override;
   // Once prepareProcess has run, the file is removed by SIGINT, SIGTERM or

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace bruntel {
 
 class ByteSink;
@@ -18,6 +20,10 @@ void prepareProcess();
 
 // Standard output as a sink that is never closed; allocates nothing.
 ByteSink& standardOutput();
+
+// How the machine's own text files end a line: what the checker's report
+// uses, for the editors of that machine.
+std::string_view nativeLineEnd();
 
 // The host of the machine the process runs on.
 Host& nativeHost();

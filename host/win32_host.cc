@@ -358,6 +358,28 @@ Host::Result<ByteSource> Win32Host::openFile(Directory& directory,
       verbatim(joined(static_cast<PathDirectory&>(directory).path, *file)));
 }
 
+std::string Win32Host::hostPath(char drive, bool root,
+                                const std::vector<std::string>& names) {
+  const Working& here = working();
+  std::string path;
+  if (root) {
+    path = {drive, ':', '\\'};
+  } else if (drive != here.drive) {
+    path = {drive, ':'};
+  }
+  for (const std::string& name : names) {
+    if (!path.empty() && path.back() != '\\' && path.back() != ':')
+      path += '\\';
+    path += name;
+  }
+  if (root && drive == here.drive && here.directory) {
+    std::string below = std::string{drive, ':', '\\'} + *here.directory;
+    if (!here.directory->empty()) below += '\\';
+    if (path.starts_with(below)) path.erase(0, below.size());
+  }
+  return path;
+}
+
 std::unique_ptr<ByteSource> Win32Host::openHostPath(
     const std::string& hostPath) {
   std::size_t slash = hostPath.find_last_of("\\/:");
@@ -407,6 +429,8 @@ ByteSink& standardOutput() {
   static HandleSink output(::GetStdHandle(STD_OUTPUT_HANDLE), false);
   return output;
 }
+
+std::string_view nativeLineEnd() { return "\r\n"; }
 
 Host& nativeHost() {
   static Win32Host host;

@@ -40,6 +40,8 @@ class Win32Host final : public Host {
   Listing list(Directory& directory) override;
   Result<ByteSource> openFile(Directory& directory,
                               const std::string& name) override;
+  std::string hostPath(char drive, bool root,
+                       const std::vector<std::string>& names) override;
   std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) override;
   // The file is marked for deletion until its sink is closed, so that it is

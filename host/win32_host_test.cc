@@ -168,26 +168,9 @@ TEST(Win32HostTest, SaysWhyAPathOpensNothing) {
   ASSERT_NE(missing, 0);
   Win32Host host;
   for (const test::FailureCase& row : test::kFailureCases) {
-    {
-      SCOPED_TRACE(row.path);
-      FaultyHost faulty(host);
-      if (row.fault != nullptr)
-        faulty.fail(row.fault->call, row.fault->error, row.fault->where);
-      DosFiles files(faulty);
-      std::string path = row.path;
-      if (path.find(':') == std::string::npos) {
-        path = dir.dosPath(path);
-      } else if (path[0] == '@') {
-        path[0] = missing;
-      } else if (path[0] == 'C') {
-        path[0] = dir.drive();
-      }
-      DosFiles::Opened opened = files.openDosPath(path);
-      EXPECT_EQ(opened.source, nullptr);
-      EXPECT_EQ(opened.failure.failure, row.failure);
-      EXPECT_EQ(opened.failure.component, row.component);
-      EXPECT_EQ(test::candidatesOf(opened.failure), row.candidates);
-    }
+    test::expectFailure(
+        host, row, [&](const char* path) { return dir.dosPath(path); }, missing,
+        dir.drive());
   }
 }
 

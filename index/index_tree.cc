@@ -131,6 +131,7 @@ void walk(const IndexNode& node, const Visit& visit) {
 }  // namespace
 
 IndexTree::IndexTree() = default;
+IndexTree::IndexTree(const BatchLimits& limits) : limits(limits) {}
 IndexTree::~IndexTree() = default;
 
 FindResult findEntry(const IndexTree& tree, const IndexEntry& key) {
@@ -153,7 +154,7 @@ bool IndexTree::insertEntry(const IndexEntry& key) {
 }
 
 const IndexEntry* IndexTree::insertEntries(std::span<IndexEntry> entries) {
-  return insertBatch(*this, entries, BatchLimits{});
+  return insertBatch(*this, entries, limits);
 }
 
 IndexNode* insertOwned(IndexTree& tree, IndexEntry& carry,

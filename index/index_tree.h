@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <span>
 
@@ -8,6 +9,21 @@
 namespace bruntel {
 
 struct IndexNode;  // index/index_node.h
+
+// When a batch goes in sorted, and in what pieces. The defaults suit large
+// trees; tests and fuzzers set them small, so that the sorted path, the
+// group searches and the split by first byte run on small trees.
+struct BatchLimits {
+  // Keys inserted by one sort; a larger batch is taken in pieces.
+  std::size_t sortedBatch = 2048;
+  // Below this height each key's search starts where the one before it
+  // ended; from this height on, the searches of a group go down side by
+  // side from where their paths part, so that their misses overlap. A tree
+  // this low stays in the caches, where there are few misses to overlap.
+  int minGroupHeight = 7;
+  // Keys whose searches run side by side, so that their misses overlap.
+  std::size_t searchGroup = 32;
+};
 
 // The ordered, duplicate-free index of a run: a B-tree of nodes holding 3
 // to 6 entries (the root 1 to 6), all leaves at one depth, every child's
@@ -21,6 +37,8 @@ class IndexTree {
   using Visitor = void (*)(const IndexEntry& entry, void* data);
 
   IndexTree();
+  // A tree whose insertEntries takes batches with `limits`.
+  explicit IndexTree(const BatchLimits& limits);
   IndexTree(const IndexTree&) = delete;
   IndexTree& operator=(const IndexTree&) = delete;
   ~IndexTree();
@@ -70,6 +88,7 @@ class IndexTree {
 
  private:
   std::unique_ptr<IndexNode> root;
+  BatchLimits limits;
 };
 
 }  // namespace bruntel

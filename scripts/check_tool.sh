@@ -33,57 +33,65 @@ export SOURCE_DATE_EPOCH
 # this configuration fails here; --fresh drops an earlier cache.
 cmake --workflow --preset tool --fresh >/dev/null
 
-page=build/tool/doc/bruntel.1
-grep -q "^\.TH BRUNTEL 1 .*\"bruntel $version\"" "$page" ||
-  fail "$page does not state version $version"
-warnings=$( (MANWIDTH=80 man --warnings=w -l "$page" >/dev/null) 2>&1
-            groff -man -ww -z "$page" 2>&1)
-[[ -z "$warnings" ]] || fail "$page renders with warnings:"$'\n'"$warnings"
-# A message ending in a stop must not gain a second one from the markup.
-if MANWIDTH=80 man -l "$page" 2>/dev/null | grep -nP '(?<!\.)\.\.(?!\.)'; then
-  fail "$page shows a doubled stop"
-fi
+commands=(bruntel bruntel-check)
+for command in "${commands[@]}"; do
+  page=build/tool/doc/$command.1
+  grep -q "^\.TH ${command^^} 1 .*\"bruntel $version\"" "$page" ||
+    fail "$page does not state version $version"
+  warnings=$( (MANWIDTH=80 man --warnings=w -l "$page" >/dev/null) 2>&1
+              groff -man -ww -z "$page" 2>&1)
+  [[ -z "$warnings" ]] || fail "$page renders with warnings:"$'\n'"$warnings"
+  # A message ending in a stop must not gain a second one from the markup.
+  if MANWIDTH=80 man -l "$page" 2>/dev/null | grep -nP '(?<!\.)\.\.(?!\.)'; then
+    fail "$page shows a doubled stop"
+  fi
+done
 
 prefix=build/tool/install-check
 rm -rf "$prefix"
 cmake --install build/tool --prefix "$prefix" --strip >/dev/null
-[[ -x "$prefix/bin/bruntel" ]] || fail "install: no bin/bruntel"
-for file in share/man/man1/bruntel.1.gz share/doc/bruntel/README.md \
-            share/doc/bruntel/changelog.gz share/doc/bruntel/copyright; do
+for file in share/doc/bruntel/README.md share/doc/bruntel/changelog.gz \
+            share/doc/bruntel/copyright; do
   [[ -f "$prefix/$file" ]] || fail "install: no $file"
 done
-if readelf -S "$prefix/bin/bruntel" | grep -q '\.symtab'; then
-  fail "install: bin/bruntel is not stripped"
-fi
-# The hardening of a Debian build, with the C++ run-time linked in and the
-# C library shared (a static C library would not pass lintian).
-tool=$prefix/bin/bruntel
-readelf -h "$tool" | grep -q 'Type: *DYN' || fail "$tool is not PIE"
-readelf -lW "$tool" | grep -q GNU_RELRO || fail "$tool has no RELRO"
-dynamic=$(readelf -dW "$tool")
-grep -q 'FLAGS_1.*NOW' <<<"$dynamic" || fail "$tool is not bound at once"
-grep -q 'NEEDED.*libc\.so' <<<"$dynamic" || fail "$tool does not share the C library"
-if grep -q 'NEEDED.*lib\(stdc++\|gcc_s\)' <<<"$dynamic"; then
-  fail "$tool loads the C++ run-time"
-fi
-imports=$(nm -D --undefined-only "$tool")
-for symbol in __stack_chk_fail __memcpy_chk; do  # stack protector, fortify
-  grep -q " $symbol@" <<<"$imports" || fail "$tool does not call $symbol"
-done
-if readelf -SW "$tool" | grep -q '\.comment'; then
-  fail "$tool keeps its .comment section"
-fi
+for command in "${commands[@]}"; do
+  [[ -x "$prefix/bin/$command" ]] || fail "install: no bin/$command"
+  [[ -f "$prefix/share/man/man1/$command.1.gz" ]] ||
+    fail "install: no share/man/man1/$command.1.gz"
+  if readelf -S "$prefix/bin/$command" | grep -q '\.symtab'; then
+    fail "install: bin/$command is not stripped"
+  fi
+  # The hardening of a Debian build, with the C++ run-time linked in and the
+  # C library shared (a static C library would not pass lintian).
+  tool=$prefix/bin/$command
+  readelf -h "$tool" | grep -q 'Type: *DYN' || fail "$tool is not PIE"
+  readelf -lW "$tool" | grep -q GNU_RELRO || fail "$tool has no RELRO"
+  dynamic=$(readelf -dW "$tool")
+  grep -q 'FLAGS_1.*NOW' <<<"$dynamic" || fail "$tool is not bound at once"
+  grep -q 'NEEDED.*libc\.so' <<<"$dynamic" || fail "$tool does not share the C library"
+  if grep -q 'NEEDED.*lib\(stdc++\|gcc_s\)' <<<"$dynamic"; then
+    fail "$tool loads the C++ run-time"
+  fi
+  imports=$(nm -D --undefined-only "$tool")
+  for symbol in __stack_chk_fail __memcpy_chk; do  # stack protector, fortify
+    grep -q " $symbol@" <<<"$imports" || fail "$tool does not call $symbol"
+  done
+  if readelf -SW "$tool" | grep -q '\.comment'; then
+    fail "$tool keeps its .comment section"
+  fi
 
-status=0
-"$prefix/bin/bruntel" >/dev/null || status=$?
-[[ $status -eq 2 ]] || fail "installed bruntel without arguments: status $status, not 2"
+  # Without arguments, both end with their usage error.
+  status=0
+  "$tool" >/dev/null || status=$?
+  [[ $status -eq 2 ]] || fail "installed $command without arguments: status $status, not 2"
+done
 
 package=build/tool/bruntel_${version}_amd64.deb
 [[ -f "$package" ]] || fail "no $package"
 [[ "$(dpkg-deb -f "$package" Version)" == "$version" ]] ||
   fail "$package: version is not $version"
 contents=$(dpkg-deb -c "$package")
-for file in ./usr/bin/bruntel ./usr/share/man/man1/bruntel.1.gz \
+for file in ./usr/bin/bruntel{,-check} ./usr/share/man/man1/bruntel{,-check}.1.gz \
             ./usr/share/doc/bruntel/{README.md,changelog.gz,copyright}; do
   grep -qE " $file\$" <<<"$contents" ||
     fail "$package lacks $file:"$'\n'"$contents"
@@ -91,7 +99,7 @@ done
 
 # No error and no warning; the one information tag that stays is the one
 # README.md explains.
-allowed='I: bruntel: hardening-no-fortify-functions [usr/bin/bruntel]'
+allowed=$'I: bruntel: hardening-no-fortify-functions [usr/bin/bruntel]\nI: bruntel: hardening-no-fortify-functions [usr/bin/bruntel-check]'
 report=$(lintian -EvIL +pedantic "$package" 2>/dev/null) ||
   fail "lintian failed on $package:"$'\n'"$report"
 if grep -vxF "$allowed" <<<"$report" | grep -q .; then

@@ -28,11 +28,13 @@ mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "../$name.zip")
 
 listing=$(cd "$unpacked" && find . -type f | sort)
-[[ $listing == "$(printf "./$name/%s\n" LICENSE.txt README.txt bruntel.exe)" ]] ||
+[[ $listing == "$(printf "./$name/%s\n" LICENSE.txt README.txt bruntel-check.exe bruntel.exe)" ]] ||
   fail "$name.zip holds:"$'\n'"$listing"
 dir=$(cd "$unpacked/$name" && pwd)
-x86_64-w64-mingw32-nm "$dir/bruntel.exe" 2>&1 | grep -q 'no symbols' ||
-  fail "bruntel.exe in $name.zip is not stripped"
+for exe in bruntel.exe bruntel-check.exe; do
+  x86_64-w64-mingw32-nm "$dir/$exe" 2>&1 | grep -q 'no symbols' ||
+    fail "$exe in $name.zip is not stripped"
+done
 for pair in README.md:README.txt LICENSE:LICENSE.txt; do
   cmp -s <(sed 's/$/\r/' "${pair%:*}") "$dir/${pair#*:}" ||
     fail "${pair#*:} in $name.zip is not ${pair%:*} with CR LF line ends"
@@ -54,5 +56,12 @@ output=$(cd "$run/win" &&
 (cd "$run/linux" && "$linux" 100 '*.HLP' >/dev/null)
 cmp "$run/win/INDEX.TXT" "$run/linux/INDEX.TXT" ||
   fail "the zip's bruntel.exe and $linux write different INDEX.TXT files"
+# The examples are clean: the checker says so, in CR LF.
+status=0
+output=$(cd "$run/win" &&
+         "$wine" "$prefix" "$dir/bruntel-check.exe" 100 '*.HLP' </dev/null) || status=$?
+"$wine" "$prefix" --stop
+[[ $status -eq 0 && $output == "bruntel-check: "*", 0 errors, 0 warnings"$'\r' ]] ||
+  fail "bruntel-check.exe from $name.zip under Wine: status $status, output: $output"
 
-echo "check_zip: $name.zip builds without tests and holds a stripped bruntel.exe, README.txt and LICENSE.txt in CR LF; under Wine it writes the Linux build's INDEX.TXT"
+echo "check_zip: $name.zip builds without tests and holds a stripped bruntel.exe and bruntel-check.exe, README.txt and LICENSE.txt in CR LF; under Wine it writes the Linux build's INDEX.TXT"

@@ -194,6 +194,25 @@ Host::Result<ByteSource> FakeHost::openFile(Directory& directory,
   return openNode(child(nodeOf(directory), name));
 }
 
+std::string FakeHost::hostPath(char letter, bool root,
+                               const std::vector<std::string>& names) {
+  std::string path;
+  if (letter != 'C') path = {letter, ':'};
+  if (root) path += '/';
+  for (const std::string& name : names) {
+    if (!path.empty() && path.back() != '/' && path.back() != ':') path += '/';
+    path += name;
+  }
+  std::optional<std::string> current = currentDirectory('C');
+  if (root && letter == 'C' && current) {
+    std::string below = "/" + *current;
+    std::replace(below.begin(), below.end(), '\\', '/');
+    if (below.back() != '/') below += '/';
+    if (path.starts_with(below)) path.erase(0, below.size());
+  }
+  return path;
+}
+
 std::unique_ptr<ByteSource> FakeHost::openHostPath(
     const std::string& hostPath) {
   if (hostPath.empty()) return nullptr;

@@ -139,6 +139,11 @@ Host::Result<ByteSource> FaultyHost::openFile(Directory& directory,
   return {std::make_unique<FaultySource>(std::move(opened.value), *this, path)};
 }
 
+std::string FaultyHost::hostPath(char drive, bool root,
+                                 const std::vector<std::string>& names) {
+  return real.hostPath(drive, root, names);
+}
+
 std::unique_ptr<ByteSource> FaultyHost::openHostPath(
     const std::string& hostPath) {
   if (check(Call::openHostPath, hostPath) != HostError::none) return nullptr;

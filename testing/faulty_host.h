@@ -49,6 +49,8 @@ class FaultyHost final : public Host {
   Listing list(Directory& directory) override;
   Result<ByteSource> openFile(Directory& directory,
                               const std::string& name) override;
+  std::string hostPath(char drive, bool root,
+                       const std::vector<std::string>& names) override;
   std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) override;
   std::unique_ptr<ByteSink> createFile(const std::string& name) override;

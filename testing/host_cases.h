@@ -5,6 +5,9 @@
 // that fail and why, for the host tables of the POSIX and the Windows
 // build to share.
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
 
 #include "host/dos_files.h"
@@ -104,6 +107,33 @@ inline std::string candidatesOf(const Resolution& resolution) {
   for (const std::string& name : resolution.candidates)
     joined += (joined.empty() ? "" : ", ") + name;
   return joined;
+}
+
+// Opens `row`'s path on `host`, behind the fault the row needs, and checks
+// the failure. `below` names a path below the working directory as the
+// file list has it; `otherDrive` is a drive the host lacks, `currentDrive`
+// the one "C:" in a row stands for.
+inline void expectFailure(Host& host, const FailureCase& row,
+                          const std::function<std::string(const char*)>& below,
+                          char otherDrive, char currentDrive) {
+  SCOPED_TRACE(row.path);
+  FaultyHost faulty(host);
+  if (row.fault != nullptr)
+    faulty.fail(row.fault->call, row.fault->error, row.fault->where);
+  DosFiles files(faulty);
+  std::string path = row.path;
+  if (path.find(':') == std::string::npos) {
+    path = below(row.path);
+  } else if (path[0] == '@') {
+    path[0] = otherDrive;
+  } else if (path[0] == 'C') {
+    path[0] = currentDrive;
+  }
+  DosFiles::Opened opened = files.openDosPath(path);
+  EXPECT_EQ(opened.source, nullptr);
+  EXPECT_EQ(opened.failure.failure, row.failure);
+  EXPECT_EQ(opened.failure.component, row.component);
+  EXPECT_EQ(candidatesOf(opened.failure), row.candidates);
 }
 
 }  // namespace bruntel::test

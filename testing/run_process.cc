@@ -88,6 +88,7 @@ ProcessResult runProcess(
     }
     setLimit(RLIMIT_FSIZE, limits.fileSize);
     setLimit(RLIMIT_AS, limits.addressSpace);
+    setLimit(RLIMIT_DATA, limits.data);
     setLimit(RLIMIT_NOFILE, limits.openFiles);
     setLimit(RLIMIT_STACK, limits.stack);
     ::execv(args[0], args.data());

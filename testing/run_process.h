@@ -10,6 +10,7 @@ namespace bruntel::test {
 struct ProcessLimits {
   long fileSize = -1;      // RLIMIT_FSIZE in bytes
   long addressSpace = -1;  // RLIMIT_AS in bytes
+  long data = -1;          // RLIMIT_DATA in bytes
   long openFiles = -1;     // RLIMIT_NOFILE: descriptors 0 to openFiles - 1
   long stack = -1;         // RLIMIT_STACK in bytes
   // Standard output a pipe whose reading end is closed before the run, so

@@ -45,12 +45,33 @@ struct Checker {
   }
 };
 
+void collectInner(const IndexNode& node, std::vector<std::string>& inner) {
+  if (node.isLeaf()) return;
+  for (int i = 0; i < node.count; ++i)
+    inner.emplace_back(node.entries[i].text.get());
+  for (int i = 0; i <= node.count; ++i) collectInner(*node.children[i], inner);
+}
+
 }  // namespace
 
 std::string checkTree(const IndexTree& tree) {
   const IndexNode* root = rootNode(tree);
   if (root == nullptr) return "";
   return Checker().node(*root, nullptr, nullptr, nullptr, 0);
+}
+
+int treeHeight(const IndexTree& tree) {
+  int height = 0;
+  for (const IndexNode* n = rootNode(tree); n != nullptr;
+       n = n->children[0].get())
+    ++height;
+  return height;
+}
+
+std::vector<std::string> innerPhrases(const IndexTree& tree) {
+  std::vector<std::string> inner;
+  if (const IndexNode* root = rootNode(tree)) collectInner(*root, inner);
+  return inner;
 }
 
 }  // namespace bruntel::test

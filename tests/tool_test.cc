@@ -777,5 +777,116 @@ TEST(ToolTest, TooSmallAnAddressSpaceEndsWithStatusFour) {
   EXPECT_EQ(dir.read("INDEX.TXT").rfind(";INDEX hcIndex\r\n", 0), 0u);
 }
 
+// The checker as an author runs it: every problem of a project with
+// mistakes, in the form editors jump to, and no INDEX.TXT.
+TEST(ToolTest, TheCheckerTellsEveryProblemAndWritesNoIndex) {
+  ScratchDir dir;
+  dir.write("alpha.hlp", kAlpha);
+  dir.write("help/edit.hlp",
+            ";CONTEXT edit\r\n;INDEX apple\r\n;INDEXfig\r\n;ENDCONTEXT\r\n");
+  dir.write("list.rsp", "alpha.hlp\r\nhelp\\*.hlp\r\n");
+  dir.write("INDEX.TXT", kEarlier);
+  ProcessResult result =
+      test::runProcess(toolCommand({"100", "@list.rsp", "*.HPL", "gone.hlp"},
+                                   BRUNTEL_CHECK_BINARY),
+                       dir.path());
+  EXPECT_EQ(result.status, 4);
+  EXPECT_EQ(
+      result.output,
+      "help/edit.hlp:2: error: index \"apple\" is duplicate\n"
+      "alpha.hlp:2: note: \"apple\" is first here, in the topic \"alpha\"\n"
+      "help/edit.hlp:3: warning: the keyword \";INDEX\" runs into its text; "
+      "the phrase is \"fig\"\n"
+      "bruntel-check: warning: \"*.HPL\" matches no file\n"
+      "bruntel-check: error: unable to open " +
+          dir.dosPath("GONE.HLP") +
+          ": no such file\n"
+          "bruntel-check: 2 sources, 2 topics, 4 phrases, 2 errors, 2 "
+          "warnings\n");
+  EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
+  // A clean project says so, with status 0.
+  result = test::runProcess(
+      toolCommand({"1", "alpha.hlp"}, BRUNTEL_CHECK_BINARY), dir.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output,
+            "bruntel-check: 1 source, 1 topic, 2 phrases, 0 errors, 0 "
+            "warnings\n");
+}
+
+TEST(ToolTest, HelpAndVersionAreTheCheckersOnlyAndItemsToBruntel) {
+  ScratchDir dir;
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    ProcessResult checker = test::runProcess(
+        toolCommand({option}, BRUNTEL_CHECK_BINARY), dir.path());
+    EXPECT_EQ(checker.status, 0);
+    EXPECT_NE(checker.output.find("bruntel-check"), std::string::npos);
+    // bruntel keeps its usage message for an item 0 that is no number.
+    ProcessResult tool = runTool(dir, {option});
+    EXPECT_EQ(tool.status, 2);
+    EXPECT_EQ(tool.output, "Usage:\r\n BRUNTEL value file [file...]\r\n");
+  }
+  ProcessResult version = test::runProcess(
+      toolCommand({"--version"}, BRUNTEL_CHECK_BINARY), dir.path());
+  EXPECT_EQ(version.output, "bruntel-check " BRUNTEL_VERSION "\n");
+}
+
+TEST(ToolTest, StartsAndEndsInItsOwnWordsWhereverASmallProgramStarts) {
+  if (BRUNTEL_SANITIZED)
+    GTEST_SKIP() << "sanitizers cannot run under a memory limit";
+  if (!test::addressSpaceLimitsHold())
+    GTEST_SKIP() << "memory limits are not enforced here (emulated)";
+  // Each limit from where a small C++ program starts on, in steps, to
+  // where the tool's runs succeed: the tool must end with its usage
+  // message, its index or "Out of memory." and their statuses, never be
+  // killed before its own code runs, and keep the earlier INDEX.TXT.
+  ScratchDir dir;
+  dir.write("a.hlp", ";CONTEXT a\r\n;INDEX apple\r\n");
+  const std::string usage = "Usage:\r\n BRUNTEL value file [file...]\r\n";
+  struct Sweep {
+    const char* name;
+    long ProcessLimits::*limit;
+    long from;
+    long to;
+  };
+  const Sweep sweeps[] = {
+      {"RLIMIT_DATA", &ProcessLimits::data, 64L << 10, 8L << 20},
+      {"RLIMIT_AS", &ProcessLimits::addressSpace, 1L << 20, 10L << 20},
+  };
+  for (const Sweep& sweep : sweeps) {
+    long firstStart = -1;
+    for (long limit = sweep.from; limit <= sweep.to; limit += 32L << 10) {
+      SCOPED_TRACE(std::string(sweep.name) + " " + std::to_string(limit));
+      ProcessLimits limits{.quiet = true};
+      limits.*sweep.limit = limit;
+      ProcessResult probe = test::runProcess(
+          toolCommand({}, BRUNTEL_SMALL_PROGRAM), dir.path(), limits);
+      if (probe.status != 0) {
+        EXPECT_EQ(firstStart, -1) << "the small program stopped starting";
+        continue;
+      }
+      if (firstStart < 0) firstStart = limit;
+      ProcessResult bare = runTool(dir, {}, limits);
+      if (bare.status != 4 || bare.output != "Out of memory.\r\n") {
+        EXPECT_EQ(bare.status, 2);
+        EXPECT_EQ(bare.output, usage);
+      }
+      dir.write("INDEX.TXT", kEarlier);
+      ProcessResult run = runTool(dir, {"1", "a.hlp"}, limits);
+      if (run.status == 0) {
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(dir.read("INDEX.TXT").rfind(";INDEX hcIndex\r\n", 0), 0u);
+      } else {
+        EXPECT_EQ(run.status, 4);
+        EXPECT_EQ(run.output, "Out of memory.\r\n");
+        EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
+      }
+    }
+    SCOPED_TRACE(sweep.name);
+    // The sweep starts low enough to see where the small program starts.
+    EXPECT_GT(firstStart, sweep.from);
+  }
+}
+
 }  // namespace
 }  // namespace bruntel
