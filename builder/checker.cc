@@ -433,7 +433,7 @@ void Check::compareBlanks() {
     const Blanked& blank = blanks[i];
     std::string bare = trimmedOfBlanks(blank.phrase);
     IndexEntry key(bare, "");
-    const bool barePresent = key.text && index.findEntry(key).present;
+    const bool barePresent = key.text && index.contains(key);
     auto [it, isNew] = first.emplace(bare, i);
     std::string other;
     if (barePresent) {

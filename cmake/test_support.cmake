@@ -2,9 +2,28 @@
 # of them uses it. Each piece links only what it needs, so that a test
 # binary linking it gains no layer its own folder may not use.
 if(BRUNTEL_TESTS)
-  # The tests' own operator new, for allocation-failure sweeps.
-  add_library(bruntel_test_alloc testing/alloc_fail.cc)
-  target_link_libraries(bruntel_test_alloc PUBLIC bruntel_heap ${BRUNTEL_GTEST})
+  # The tests' own operator new, for allocation-failure sweeps. It reaches
+  # the system through the heap's seam, compiled with it as one source into
+  # one object in which every name of namespace bruntel but bruntel::test's
+  # is made local, so that a test binary linking it still reaches no
+  # function of the heap. (One source, not objects merged by a partial
+  # link: MinGW-w64's ld -r breaks the unwinding of an exception thrown
+  # through the merged code.)
+  add_library(bruntel_test_alloc_source OBJECT testing/alloc_fail.cc
+              ${BRUNTEL_SYSTEM_MEMORY})
+  set_target_properties(bruntel_test_alloc_source PROPERTIES
+                        UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  target_link_libraries(bruntel_test_alloc_source PRIVATE ${BRUNTEL_GTEST})
+  set(object ${CMAKE_BINARY_DIR}/test_alloc${CMAKE_CXX_OUTPUT_EXTENSION})
+  add_custom_command(OUTPUT ${object}
+    COMMAND ${CMAKE_OBJCOPY} --wildcard --localize-symbol=!_ZN7bruntel4test*
+            --localize-symbol=_ZN7bruntel*
+            $<TARGET_OBJECTS:bruntel_test_alloc_source> ${object}
+    DEPENDS $<TARGET_OBJECTS:bruntel_test_alloc_source>
+    VERBATIM)
+  add_library(bruntel_test_alloc STATIC ${object})
+  set_target_properties(bruntel_test_alloc PROPERTIES LINKER_LANGUAGE CXX)
+  target_link_libraries(bruntel_test_alloc PUBLIC ${BRUNTEL_GTEST})
 endif()
 add_library(bruntel_test_tree testing/tree_check.cc)
 target_link_libraries(bruntel_test_tree PUBLIC bruntel_index)

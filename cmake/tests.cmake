@@ -6,7 +6,6 @@
 #   BRUNTEL_GTEST, BRUNTEL_GTEST_MAIN   the GoogleTest targets to link
 #   BRUNTEL_TEST_LINK_OPTIONS           link options of every test binary
 #   BRUNTEL_TEST_PROPERTIES             properties of every discovered test
-#   BRUNTEL_HOST_LIBRARY                the host adapter's library
 
 function(bruntel_unit_test name)
   cmake_parse_arguments(PARSE_ARGV 1 TEST "EXCLUDE_FROM_ALL" ""
@@ -25,14 +24,10 @@ function(bruntel_unit_test name)
   endif()
 endfunction()
 
-# Compiled once for the index's test binary and the layering probes below.
-add_library(bruntel_index_test_objects OBJECT index/index_entry_test.cc
-            index/index_tree_test.cc index/node_search_test.cc)
-target_link_libraries(bruntel_index_test_objects PRIVATE ${BRUNTEL_GTEST})
-set(BRUNTEL_INDEX_TEST_SUPPORT bruntel_test_tree bruntel_test_alloc)
 bruntel_unit_test(index_test
-  SOURCES $<TARGET_OBJECTS:bruntel_index_test_objects>
-  LIBRARIES bruntel_index ${BRUNTEL_INDEX_TEST_SUPPORT})
+  SOURCES index/index_entry_test.cc index/index_tree_test.cc
+          index/node_search_test.cc
+  LIBRARIES bruntel_index bruntel_test_tree bruntel_test_alloc)
 
 bruntel_unit_test(dos_test
   SOURCES dos/text_file_test.cc dos/wildcard_test.cc dos/dos_path_test.cc
@@ -62,23 +57,104 @@ bruntel_unit_test(builder_test
 target_compile_definitions(builder_test PRIVATE
                            BRUNTEL_VERSION="${PROJECT_VERSION}")
 
-# The guard itself: the index's test binary, built once more with index
-# code that calls into dos/ (declared by hand, as a careless forward
-# declaration would), must fail to link, while the same code calling only
-# the index links.
-foreach(call allowed wrong)
-  add_library(bruntel_index_${call}_call EXCLUDE_FROM_ALL
-              tests/layering/planted_call.cc)
-  target_compile_definitions(bruntel_index_${call}_call PRIVATE
-                             PLANTED_CALL_$<UPPER_CASE:${call}>)
-  target_link_libraries(bruntel_index_${call}_call PUBLIC bruntel_index)
-  bruntel_unit_test(layering_probe_${call} EXCLUDE_FROM_ALL
-    SOURCES $<TARGET_OBJECTS:bruntel_index_test_objects>
-            tests/layering/probe_test.cc
-    LIBRARIES bruntel_index_${call}_call ${BRUNTEL_INDEX_TEST_SUPPORT})
-endforeach()
-add_test(NAME Layering.AWrongCallFailsToLink
-         COMMAND ${CMAKE_SOURCE_DIR}/tests/layering/check_probe.sh
-                 ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
-set_tests_properties(Layering.AWrongCallFailsToLink PROPERTIES
-                     TIMEOUT 300)
+# The guard itself. Each row plants code in a folder that reaches for a
+# function of another folder (tests/layering/planted_call.cc.in) and links
+# it as the calling folder's test binary links. Where the layers forbid the
+# call, that must fail for want of exactly that function, while the same
+# code links with every library of the product; where they allow it, it
+# must link, which shows the test binary's libraries are there at all.
+# scripts/check_layers.sh checks that every pair its table forbids has a
+# row here, and that the rows agree with it.
+#
+# The function reached for in each folder, declared by hand in namespace
+# bruntel:
+set(BRUNTEL_REACHED_index
+    "struct FindResult findEntry(const class IndexTree&, const class IndexEntry&)")
+set(BRUNTEL_REACHED_dos "std::string upperCased(std::string_view)")
+set(BRUNTEL_REACHED_heap
+    "void* allocateAligned(std::size_t, std::size_t) noexcept")
+set(BRUNTEL_REACHED_host "class Host& nativeHost()")
+set(BRUNTEL_REACHED_cmdline
+    "void splitArguments(std::string_view, class StringList&)")
+set(BRUNTEL_REACHED_builder
+    "void writeTopic(class TextWriter&, const class IndexTree&, std::string_view)")
+
+# A planted call from `from`, linked as its test binary `tests` links, into
+# `into`, which must fail to link or must link (`verdict`).
+function(bruntel_planted_call from tests into verdict)
+  set(PLANTED_FROM ${from})
+  set(PLANTED_INTO ${into})
+  set(PLANTED_DECLARATION ${BRUNTEL_REACHED_${into}})
+  string(REGEX MATCH "([A-Za-z_][A-Za-z_0-9]*)\\(" match
+         "${PLANTED_DECLARATION}")
+  set(PLANTED_NAME ${CMAKE_MATCH_1})
+  set(probe planted_${from}_to_${into})
+  set(source ${CMAKE_BINARY_DIR}/layering/${probe}.cc)
+  configure_file(${CMAKE_SOURCE_DIR}/tests/layering/planted_call.cc.in
+                 ${source} @ONLY)
+  add_executable(${probe} EXCLUDE_FROM_ALL ${source})
+  target_link_libraries(${probe} PRIVATE
+                        $<TARGET_PROPERTY:${tests},LINK_LIBRARIES>)
+  add_executable(${probe}_everything EXCLUDE_FROM_ALL ${source})
+  # The tool's libraries, and the heap, which the tool links only when it
+  # has its own operator new.
+  target_link_libraries(${probe}_everything PRIVATE
+                        $<TARGET_PROPERTY:${tests},LINK_LIBRARIES>
+                        $<TARGET_PROPERTY:bruntel,LINK_LIBRARIES> bruntel_heap)
+  foreach(target ${probe} ${probe}_everything)
+    target_link_options(${target} PRIVATE ${BRUNTEL_TEST_LINK_OPTIONS})
+  endforeach()
+  set(test Layering.${from}_to_${into}_${verdict})
+  add_test(NAME ${test}
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/layering/check_planted_call.sh
+                   ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${probe} ${PLANTED_NAME}
+                   ${verdict})
+  # One build at a time in the tree.
+  set_tests_properties(${test} PROPERTIES RESOURCE_LOCK build_tree
+                       TIMEOUT 300)
+endfunction()
+function(bruntel_forbidden_call from tests into)
+  bruntel_planted_call(${from} ${tests} ${into} fails)
+endfunction()
+function(bruntel_allowed_call from tests into)
+  bruntel_planted_call(${from} ${tests} ${into} links)
+endfunction()
+
+# The host's test binary on Windows is the Win32 adapter's.
+set(host_tests host_test)
+if(WIN32)
+  set(host_tests win32_host_test)
+endif()
+
+#                      from     its tests       into
+bruntel_forbidden_call(index    index_test      dos)
+bruntel_forbidden_call(index    index_test      heap)
+bruntel_forbidden_call(index    index_test      host)
+bruntel_forbidden_call(index    index_test      cmdline)
+bruntel_forbidden_call(index    index_test      builder)
+bruntel_forbidden_call(dos      dos_test        index)
+bruntel_forbidden_call(dos      dos_test        heap)
+bruntel_forbidden_call(dos      dos_test        host)
+bruntel_forbidden_call(dos      dos_test        cmdline)
+bruntel_forbidden_call(dos      dos_test        builder)
+bruntel_forbidden_call(heap     heap_test       index)
+bruntel_forbidden_call(heap     heap_test       dos)
+bruntel_forbidden_call(heap     heap_test       host)
+bruntel_forbidden_call(heap     heap_test       cmdline)
+bruntel_forbidden_call(heap     heap_test       builder)
+bruntel_forbidden_call(host     ${host_tests}   index)
+bruntel_forbidden_call(host     ${host_tests}   heap)
+bruntel_forbidden_call(host     ${host_tests}   cmdline)
+bruntel_forbidden_call(host     ${host_tests}   builder)
+bruntel_forbidden_call(cmdline  cmdline_test    index)
+bruntel_forbidden_call(cmdline  cmdline_test    heap)
+bruntel_forbidden_call(cmdline  cmdline_test    builder)
+bruntel_forbidden_call(builder  builder_test    heap)
+
+# And one call each test binary may make.
+bruntel_allowed_call(index      index_test      index)
+bruntel_allowed_call(dos        dos_test        dos)
+bruntel_allowed_call(heap       heap_test       heap)
+bruntel_allowed_call(host       ${host_tests}   dos)
+bruntel_allowed_call(cmdline    cmdline_test    dos)
+bruntel_allowed_call(builder    builder_test    cmdline)

@@ -7,7 +7,6 @@ enable_language(RC)
 
 # Only the POSIX host's adapter is of no use here.
 set_target_properties(bruntel_posix_host PROPERTIES EXCLUDE_FROM_ALL ON)
-target_sources(bruntel_heap PRIVATE heap/region_memory_win32.cc)
 
 add_library(bruntel_win32_host host/win32_host.cc)
 target_link_libraries(bruntel_win32_host PUBLIC bruntel_dos)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The DOS character classes: ASCII only, whatever the locale. They take
-// plain char, where bytes 128 to 255 are negative and so belong to no class
+// plain char, signed or not, where bytes 128 to 255 belong to no class
 // and are never changed by upper-casing.
 
 #include <string_view>

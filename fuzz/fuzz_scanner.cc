@@ -75,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (outcome.result == ScanResult::refused) {
       if (outcome.refusedPhrase.size() > 249) std::abort();
       // Refused as a repeat: what it repeats is in the tree.
-      if (!tree.findEntry(IndexEntry(outcome.refusedPhrase, "")).present)
-        std::abort();
+      if (!tree.contains(IndexEntry(outcome.refusedPhrase, ""))) std::abort();
       break;
     }
   }

@@ -72,7 +72,7 @@ struct Run {
     IndexEntry key(phrase, "ctx");
     bool added = tree.insertEntry(key);
     if (added != model.insert(phrase).second) std::abort();
-    if (!tree.findEntry(key).present) std::abort();
+    if (!tree.contains(key)) std::abort();
     check();
   }
 

@@ -15,7 +15,8 @@ char* reserveAddressRange(std::size_t size) noexcept;
 bool commitRegion(char* at, std::size_t size, bool hugePages) noexcept;
 
 // Blocks from the system aligned to `alignment` (a power of two, at least
-// 16); null when none can be had. Freed only by freeAligned.
+// alignof(std::max_align_t): 8 on 32-bit Arm and s390x); null when none can
+// be had. Freed only by freeAligned.
 void* allocateAligned(std::size_t size, std::size_t alignment) noexcept;
 void freeAligned(void* block) noexcept;
 

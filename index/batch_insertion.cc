@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "index/index_node.h"
 #include "index/node_insertion.h"
 #include "index/node_search.h"
 #include "index/prefetch.h"
@@ -129,7 +130,7 @@ const IndexEntry* BatchInsertion::insert(std::span<IndexEntry> entries) {
 
 bool BatchInsertion::lowTree() const {
   int height = 0;
-  for (const IndexNode* n = tree.root.get();
+  for (const IndexNode* n = rootNode(tree);
        n != nullptr && height < limits.minGroupHeight;
        n = n->children[0].get()) {
     ++height;
@@ -141,7 +142,7 @@ bool BatchInsertion::lowTree() const {
 std::size_t BatchInsertion::insertSorted(std::span<IndexEntry> piece) {
   sortByPhrase(piece);
   std::size_t firstRefused = firstRepeatInPiece();
-  if (!tree.root || lowTree()) {
+  if (!rootNode(tree) || lowTree()) {
     firstRefused = searchInTurn(piece, firstRefused);
   } else {
     for (std::size_t first = 0; first < keys.size();
@@ -219,8 +220,8 @@ std::size_t BatchInsertion::searchInTurn(std::span<const IndexEntry> piece,
   for (SortKey& key : keys) {
     if (key.reading >= firstRefused) continue;
     const IndexEntry& entry = piece[key.reading];
-    IndexTree::FindResult where =
-        from != nullptr ? findEntryAfter(*from, entry) : tree.findEntry(entry);
+    FindResult where =
+        from != nullptr ? findEntryAfter(*from, entry) : findEntry(tree, entry);
     if (where.node == nullptr) return firstRefused;  // an empty tree
     if (where.present) {
       firstRefused = key.reading;
@@ -246,7 +247,7 @@ std::size_t BatchInsertion::searchGroup(std::span<const IndexEntry> piece,
   IndexNode** nodes = searches.get();
   // The keys are in order, so they all lie under the node where the paths
   // of the first and the last part.
-  IndexNode* start = commonStart(*tree.root, piece[group.front().reading],
+  IndexNode* start = commonStart(*rootNode(tree), piece[group.front().reading],
                                  piece[group.back().reading]);
   for (std::size_t i = 0; i < group.size(); ++i)
     nodes[i] = group[i].reading < firstRefused ? start : nullptr;
@@ -308,13 +309,13 @@ void BatchInsertion::insertInPhraseOrder(std::span<IndexEntry> piece,
       taken = 0;
       split = false;
     }
-    IndexTree::FindResult where;
+    FindResult where;
     if (leaf != nullptr && !split) {
       where = {
           .present = false, .node = key.hint, .position = key.position + taken};
     } else {
       where = previous != nullptr ? findEntryAfter(*previous, entry)
-                                  : tree.findEntry(entry);
+                                  : findEntry(tree, entry);
     }
     assert(!where.present);
     const int before = leaf != nullptr ? leaf->count : 0;

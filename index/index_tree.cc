@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "index/batch_insertion.h"
+#include "index/index_node.h"
 #include "index/node_insertion.h"
 #include "index/node_search.h"
 #include "index/out_of_memory.h"
@@ -129,15 +130,22 @@ void walk(const IndexNode& node, const Visit& visit) {
 
 }  // namespace
 
+IndexTree::IndexTree() = default;
+IndexTree::IndexTree(const BatchLimits& limits) : limits(limits) {}
 IndexTree::~IndexTree() = default;
 
-IndexTree::FindResult IndexTree::findEntry(const IndexEntry& key) const {
+FindResult findEntry(const IndexTree& tree, const IndexEntry& key) {
+  const std::unique_ptr<IndexNode>& root = IndexTree::Nodes::root(tree);
   if (!root) return {};
   return findEntryBelow(*root, key);
 }
 
+bool IndexTree::contains(const IndexEntry& key) const {
+  return findEntry(*this, key).present;
+}
+
 bool IndexTree::insertEntry(const IndexEntry& key) {
-  FindResult where = findEntry(key);
+  FindResult where = findEntry(*this, key);
   if (where.present) return false;
   IndexEntry carry(key);
   if (key.text && !carry.text) throwOutOfMemory();
@@ -150,7 +158,7 @@ const IndexEntry* IndexTree::insertEntries(std::span<IndexEntry> entries) {
 }
 
 IndexNode* insertOwned(IndexTree& tree, IndexEntry& carry,
-                       const IndexTree::FindResult& where) {
+                       const FindResult& where) {
   // Allocate every node the insertion needs before touching the tree, so
   // that running out of memory leaves it as it was: one per full node on
   // the way up, and a new root if the splits reach the top.
@@ -184,10 +192,11 @@ IndexNode* insertOwned(IndexTree& tree, IndexEntry& carry,
   std::unique_ptr<IndexNode> newRoot = spare.take();
   newRoot->count = 1;
   newRoot->entries[0] = std::move(carry);
-  adopt(*newRoot, newRoot->children[0], std::move(tree.root));
+  std::unique_ptr<IndexNode>& root = rootLink(tree);
+  adopt(*newRoot, newRoot->children[0], std::move(root));
   adopt(*newRoot, newRoot->children[1], std::move(right));
-  tree.root = std::move(newRoot);
-  return home != nullptr ? home : tree.root.get();
+  root = std::move(newRoot);
+  return home != nullptr ? home : root.get();
 }
 
 void IndexTree::forEachEntry(Visitor visitor, void* data) const {

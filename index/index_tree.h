@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -9,18 +8,7 @@
 
 namespace bruntel {
 
-// A B-tree node. Slots 0 to count-1 of `entries` hold entries in strictly
-// ascending order; an inner node links count+1 children, a leaf none.
-struct IndexNode {
-  static constexpr int kMaxEntries = 6;
-
-  std::int16_t count = 0;
-  IndexNode* parent = nullptr;
-  IndexEntry entries[kMaxEntries];
-  std::unique_ptr<IndexNode> children[kMaxEntries + 1];
-
-  bool isLeaf() const { return children[0] == nullptr; }
-};
+struct IndexNode;  // index/index_node.h
 
 // When a batch goes in sorted, and in what pieces. The defaults suit large
 // trees; tests and fuzzers set them small, so that the sorted path, the
@@ -46,21 +34,17 @@ struct BatchLimits {
 // whole or not made at all.
 class IndexTree {
  public:
-  struct FindResult {
-    bool present = false;
-    IndexNode* node = nullptr;  // null only when the tree is empty
-    int position = 0;           // entries in `node` that sort before the key
-  };
   using Visitor = void (*)(const IndexEntry& entry, void* data);
 
-  IndexTree() = default;
+  IndexTree();
   // A tree whose insertEntries takes batches with `limits`.
-  explicit IndexTree(const BatchLimits& limits) : limits(limits) {}
+  explicit IndexTree(const BatchLimits& limits);
   IndexTree(const IndexTree&) = delete;
   IndexTree& operator=(const IndexTree&) = delete;
   ~IndexTree();
 
-  FindResult findEntry(const IndexEntry& key) const;
+  // Whether an entry with the phrase of `key` is present.
+  bool contains(const IndexEntry& key) const;
 
   // Adds a copy of `key`; false, with the tree unchanged, when an entry with
   // the same phrase is present.
@@ -98,14 +82,11 @@ class IndexTree {
         &visit);
   }
 
-  const IndexNode* rootNode() const { return root.get(); }
+  // How index/'s own code reaches the nodes: defined in index/index_node.h,
+  // which only index/ and testing/'s tree check include.
+  struct Nodes;
 
  private:
-  // index/'s own code for batches, which works on the nodes directly.
-  friend class BatchInsertion;
-  friend IndexNode* insertOwned(IndexTree& tree, IndexEntry& carry,
-                                const FindResult& where);
-
   std::unique_ptr<IndexNode> root;
   BatchLimits limits;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "index/batch_insertion.h"
+#include "index/index_node.h"
 #include "index/node_insertion.h"
 #include "testing/alloc_fail.h"
 #include "testing/tree_check.h"
@@ -51,15 +52,15 @@ std::vector<std::vector<std::string>> threeOrders(int count, unsigned seed) {
 
 TEST(IndexTreeTest, FirstInsertCreatesRootLeaf) {
   IndexTree tree;
-  EXPECT_FALSE(tree.findEntry(IndexEntry("x", "")).present);
-  EXPECT_EQ(tree.findEntry(IndexEntry("x", "")).node, nullptr);
+  EXPECT_FALSE(findEntry(tree, IndexEntry("x", "")).present);
+  EXPECT_EQ(findEntry(tree, IndexEntry("x", "")).node, nullptr);
   ASSERT_TRUE(tree.insertEntry(IndexEntry("only", "C")));
-  ASSERT_NE(tree.rootNode(), nullptr);
-  EXPECT_EQ(tree.rootNode()->count, 1);
-  EXPECT_TRUE(tree.rootNode()->isLeaf());
-  auto found = tree.findEntry(IndexEntry("only", ""));
+  ASSERT_NE(rootNode(tree), nullptr);
+  EXPECT_EQ(rootNode(tree)->count, 1);
+  EXPECT_TRUE(rootNode(tree)->isLeaf());
+  auto found = findEntry(tree, IndexEntry("only", ""));
   EXPECT_TRUE(found.present);
-  EXPECT_EQ(found.node, tree.rootNode());
+  EXPECT_EQ(found.node, rootNode(tree));
   EXPECT_EQ(found.position, 0);
 }
 
@@ -67,11 +68,11 @@ TEST(IndexTreeTest, SeventhInsertSplitsRoot) {
   IndexTree tree;
   for (const char* p : {"g", "c", "e", "a", "f", "b"})
     ASSERT_TRUE(tree.insertEntry(IndexEntry(p, p)));
-  EXPECT_EQ(tree.rootNode()->count, 6);
-  EXPECT_TRUE(tree.rootNode()->isLeaf());
+  EXPECT_EQ(rootNode(tree)->count, 6);
+  EXPECT_TRUE(rootNode(tree)->isLeaf());
   ASSERT_TRUE(tree.insertEntry(IndexEntry("d", "d")));
 
-  const IndexNode* root = tree.rootNode();
+  const IndexNode* root = rootNode(tree);
   ASSERT_EQ(root->count, 1);
   EXPECT_STREQ(root->entries[0].text.get(), "d");
   EXPECT_STREQ(root->entries[0].context, "d");
@@ -97,7 +98,7 @@ TEST(IndexTreeTest, SplitKeepsTheThreeSmallestAndMovesTheMedianUpFromAnySlot) {
 
     std::vector<std::string> all = {"b", "d", "f", "h", "j", "l", key};
     std::sort(all.begin(), all.end());
-    const IndexNode* root = tree.rootNode();
+    const IndexNode* root = rootNode(tree);
     ASSERT_EQ(root->count, 1);
     EXPECT_EQ(root->entries[0].text.get(), all[3]);
     EXPECT_EQ(root->entries[0].context, all[3]);
@@ -132,9 +133,10 @@ TEST(IndexTreeTest, AbsentKeyGivesLeafAndSlotWhereItBelongs) {
                       {"g", false, 3}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.key);
-    auto found = tree.findEntry(IndexEntry(row.key, ""));
+    auto found = findEntry(tree, IndexEntry(row.key, ""));
     EXPECT_EQ(found.present, row.present);
     EXPECT_EQ(found.position, row.position);
+    EXPECT_EQ(tree.contains(IndexEntry(row.key, "")), row.present);
   }
 }
 
@@ -148,7 +150,7 @@ TEST(IndexTreeTest, DuplicateIsRefusedWhateverTheContextAndTreeUnchanged) {
   EXPECT_FALSE(tree.insertEntry(IndexEntry("phrase 00017", "FIRST")));
   EXPECT_STREQ(again.text.get(), "phrase 00017");  // the caller keeps its key
   EXPECT_EQ(phrasesOf(tree), phrases);
-  auto found = tree.findEntry(again);
+  auto found = findEntry(tree, again);
   ASSERT_TRUE(found.present);
   EXPECT_STREQ(found.node->entries[found.position].context, "FIRST");
 }
@@ -197,7 +199,7 @@ TEST(IndexTreeTest, AnInsertionGivesTheNodeThatHoldsTheNewEntry) {
     for (const std::string& phrase : order) {
       IndexEntry entry(phrase, "C");
       const char* text = entry.text.get();
-      const IndexNode* home = insertOwned(tree, entry, tree.findEntry(entry));
+      const IndexNode* home = insertOwned(tree, entry, findEntry(tree, entry));
       ASSERT_NE(home, nullptr);
       const IndexEntry* begin = home->entries;
       EXPECT_NE(std::find_if(begin, begin + home->count,
@@ -220,7 +222,7 @@ TEST(IndexTreeTest, RunningOutOfMemoryLeavesTheTreeAsItWas) {
   const IndexEntry key("zzz", "C");
   auto fullPathHeight = [&tree, &key] {
     int height = 0;
-    for (const IndexNode* n = tree.findEntry(key).node; n != nullptr;
+    for (const IndexNode* n = findEntry(tree, key).node; n != nullptr;
          n = n->parent) {
       if (n->count != 6) return 0;
       ++height;
@@ -259,7 +261,7 @@ Contents contentsOf(const IndexTree& tree) {
 
 int heightOf(const IndexTree& tree) {
   int height = 0;
-  for (const IndexNode* n = tree.rootNode(); n; n = n->children[0].get())
+  for (const IndexNode* n = rootNode(tree); n; n = n->children[0].get())
     ++height;
   return height;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "index/index_entry.h"
+#include "index/index_node.h"
 #include "index/index_tree.h"
 
 // Private to index/: how an entry goes into the place a search gave.
@@ -11,6 +12,6 @@ namespace bruntel {
 // is, and returns the node that then holds it: where the search for the
 // next of keys taken in order of phrase starts.
 IndexNode* insertOwned(IndexTree& tree, IndexEntry& carry,
-                       const IndexTree::FindResult& where);
+                       const FindResult& where);
 
 }  // namespace bruntel

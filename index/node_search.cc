@@ -29,8 +29,7 @@ NodeSearch fetchAndSearch(const IndexNode& node, const IndexEntry& key) {
 }
 
 // Goes down from `node`, whose search for the key gave `search`.
-IndexTree::FindResult descend(IndexNode* node, NodeSearch search,
-                              const IndexEntry& key) {
+FindResult descend(IndexNode* node, NodeSearch search, const IndexEntry& key) {
   for (;;) {
     if (search.present) return {true, node, search.position};
     IndexNode* child = node->children[search.position].get();
@@ -42,11 +41,11 @@ IndexTree::FindResult descend(IndexNode* node, NodeSearch search,
 
 }  // namespace
 
-IndexTree::FindResult findEntryBelow(IndexNode& node, const IndexEntry& key) {
+FindResult findEntryBelow(IndexNode& node, const IndexEntry& key) {
   return descend(&node, fetchAndSearch(node, key), key);
 }
 
-IndexTree::FindResult findEntryAfter(IndexNode& start, const IndexEntry& key) {
+FindResult findEntryAfter(IndexNode& start, const IndexEntry& key) {
   IndexNode* node = &start;
   NodeSearch search = fetchAndSearch(*node, key);
   while (!search.present && search.position == node->count) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "index/index_entry.h"
-#include "index/index_tree.h"
+#include "index/index_node.h"
 
 // Private to index/: how the tree finds a key, for the tree's own code and
 // its tests.
@@ -19,14 +19,14 @@ NodeSearch searchNode(const IndexNode& node, const IndexEntry& key);
 
 // Gives what findEntry gives, for a key whose place lies under `node`, as
 // every key's place lies under the root.
-IndexTree::FindResult findEntryBelow(IndexNode& node, const IndexEntry& key);
+FindResult findEntryBelow(IndexNode& node, const IndexEntry& key);
 
 // What findEntry gives, for a key that sorts after a key whose place lies
 // under `start`, as the next of keys taken in order of phrase does: the key
 // lies under `start` unless it sorts after its last entry, and only the
 // entries that bound `start`'s subtree on the right are compared on the way
 // up.
-IndexTree::FindResult findEntryAfter(IndexNode& start, const IndexEntry& key);
+FindResult findEntryAfter(IndexNode& start, const IndexEntry& key);
 
 // Where `parent` links `child`: found by the links alone, without reading
 // a phrase.

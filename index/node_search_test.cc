@@ -34,11 +34,11 @@ TEST(NodeSearchTest, SearchAfterAKeyFindsWhatTheSearchFromTheRootFinds) {
 
   constexpr std::size_t kReach = 40;  // later keys tried from each start
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    for (IndexNode* start = tree.findEntry(keys[i]).node; start != nullptr;
+    for (IndexNode* start = findEntry(tree, keys[i]).node; start != nullptr;
          start = start->parent) {
       for (std::size_t j = i + 1; j < std::min(keys.size(), i + kReach); ++j) {
-        IndexTree::FindResult expected = tree.findEntry(keys[j]);
-        IndexTree::FindResult found = findEntryAfter(*start, keys[j]);
+        FindResult expected = findEntry(tree, keys[j]);
+        FindResult found = findEntryAfter(*start, keys[j]);
         EXPECT_EQ(found.present, expected.present) << keys[j].text.get();
         EXPECT_EQ(found.node, expected.node) << keys[j].text.get();
         EXPECT_EQ(found.position, expected.position) << keys[j].text.get();

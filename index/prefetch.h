@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "index/index_tree.h"
+#include "index/index_node.h"
 
 // Private to index/: asking for a node's memory ahead of need.
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Fails when an include points the wrong way: index/ includes nothing else
 # of the project, the DOS rules include no host, no product folder includes
-# test support, and operating-system headers appear only in the host
-# adapters and the heap. (A call through a hand-written declaration is
-# caught by the link instead: tests/layering/check_probe.sh.)
+# test support, no header reaches itself through its includes, and
+# operating-system headers appear only in the host adapters and the heap.
+# (A call through a hand-written declaration is caught by the link instead,
+# by the planted calls of cmake/tests.cmake, whose rows must agree with the
+# table here.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,13 +47,63 @@ for folder in "${!allowed[@]}"; do
   done
 done
 
+# The link guard (cmake/tests.cmake) plants a call for every pair of
+# folders this table forbids, and its rows agree with the table.
+rows() {
+  sed -n -E "s/^bruntel_$1_call\( *([a-z]+) +[^ ]+ +([a-z]+)\)\$/\1 \2/p" \
+    cmake/tests.cmake
+}
+forbiddenRows=$(rows forbidden)
+while read -r from into; do
+  [[ " ${allowed[$from]:-} " == *" $into "* ]] ||
+    complain "cmake/tests.cmake expects $from to link with $into, which it may not use"
+done < <(rows allowed)
+for from in "${!allowed[@]}"; do
+  for into in "${!allowed[@]}"; do
+    planted=no
+    grep -qx "$from $into" <<<"$forbiddenRows" && planted=yes
+    if [[ " ${allowed[$from]} " == *" $into "* ]]; then
+      [[ $planted == no ]] ||
+        complain "cmake/tests.cmake forbids a call $from may make into $into"
+    elif [[ $planted == no ]]; then
+      complain "cmake/tests.cmake plants no call from $from into $into"
+    fi
+  done
+done
+
 # A header of index/ that says it is private to index/ is included only
-# there and by the tree's fuzzer.
+# there, by the tree check of testing/ and by the tree's fuzzer.
 for header in $(grep -l '^// Private to index/' index/*.h); do
-  for file in $(git ls-files '*.h' '*.cc' | grep -v -e '^index/' -e '^fuzz/fuzz_tree\.cc$'); do
+  for file in $(git ls-files '*.h' '*.cc' |
+                grep -v -e '^index/' -e '^testing/tree_check\.cc$' \
+                        -e '^fuzz/fuzz_tree\.cc$'); do
     if grep -q "^#include \"$header\"" "$file"; then
       complain "$file includes $header, which is private to index/"
     fi
   done
+done
+
+# No header reaches itself through its includes: "#pragma once" would hide
+# such a loop, and which half is complete would then depend on which was
+# included first.
+declare -A includes=()
+for file in $(git ls-files '*.h'); do
+  includes[$file]=$(sed -n -E 's/^#include "([^"]+)".*/\1/p' "$file" | tr '\n' ' ')
+done
+for header in "${!includes[@]}"; do
+  declare -A seen=()
+  pending=(${includes[$header]})
+  while ((${#pending[@]} > 0)); do
+    next=${pending[0]}
+    pending=("${pending[@]:1}")
+    [[ -n ${seen[$next]:-} ]] && continue
+    seen[$next]=1
+    if [[ $next == "$header" ]]; then
+      complain "$header includes itself through its includes"
+      break
+    fi
+    pending+=(${includes[$next]:-})
+  done
+  unset seen
 done
 exit $status

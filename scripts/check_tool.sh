@@ -14,8 +14,7 @@ fail() {
   exit 1
 }
 
-version=$(sed -n 's/^project(bruntel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[[ -n "$version" ]] || fail "no project(bruntel VERSION ...) in CMakeLists.txt"
+version=$(scripts/version.sh)
 
 stated=$(grep -oE 'bruntel [0-9]+\.[0-9]+\.[0-9]+' README.md || true)
 [[ "$stated" == "bruntel $version" ]] ||

@@ -16,7 +16,7 @@ linux=${1:-build/tool/bruntel}
 [[ -x $linux ]] || fail "no Linux build at $linux (scripts/check_tool.sh makes it)"
 linux=$(realpath "$linux")
 wine=$PWD/tests/windows/wine.sh
-version=$(sed -n 's/^project(bruntel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(scripts/version.sh)
 name=bruntel-$version-win64
 build=build/windows-tool
 

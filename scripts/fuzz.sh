@@ -10,7 +10,9 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
 status=0
-for target in scanner tree batch heap args path wildcard; do
+# The targets CMakeLists.txt builds, as the fuzz build lists them.
+mapfile -t targets <build/fuzz/fuzz_targets.txt
+for target in "${targets[@]}"; do
   corpus=build/fuzz/corpus/$target
   log=build/fuzz/$target.log
   mkdir -p "$corpus"

@@ -58,8 +58,7 @@ class Generator {
                 const IndexTree& tree, const std::vector<std::string>& known,
                 const std::map<std::string, std::string>& model,
                 std::size_t& innerRepeats) {
-    std::vector<std::string> inner;
-    if (tree.rootNode() != nullptr) collectInner(*tree.rootNode(), inner);
+    std::vector<std::string> inner = innerPhrases(tree);
     Source made;
     const char* lineEnd = choices.oneIn(2) ? "\r\n" : "\n";
     std::string context;
@@ -119,29 +118,11 @@ class Generator {
     return false;
   }
 
-  static void collectInner(const IndexNode& node,
-                           std::vector<std::string>& inner) {
-    if (node.isLeaf()) return;
-    for (int i = 0; i < node.count; ++i)
-      inner.emplace_back(node.entries[i].text.get());
-    for (int i = 0; i <= node.count; ++i)
-      collectInner(*node.children[i], inner);
-  }
-
   Choices& choices;
   std::vector<std::string> prefixes;
   std::size_t topics = 0;
   std::size_t serial = 0;
 };
-
-int heightOf(const IndexTree& tree) {
-  int height = 0;
-  for (const IndexNode* n = tree.rootNode(); n != nullptr;
-       n = n->children[0].get()) {
-    ++height;
-  }
-  return height;
-}
 
 std::string shown(std::string_view text) {
   std::string out;
@@ -231,8 +212,7 @@ std::string runBatchModel(Choices& choices, ModelReach* reach) {
       }
     }
     if (repeats > 1) ++seen.severalRepeats;
-    if (tree.rootNode() != nullptr && heightOf(tree) >= limits.minGroupHeight)
-      ++seen.groupScans;
+    if (treeHeight(tree) >= limits.minGroupHeight) ++seen.groupScans;
     if (limits.sortedBatch >= 256 && scannerBatch >= 256 && count >= 256)
       ++seen.longPieces;
 

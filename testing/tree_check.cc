@@ -1,5 +1,6 @@
 #include "testing/tree_check.h"
 
+#include "index/index_node.h"
 #include "index/index_tree.h"
 
 namespace bruntel::test {
@@ -44,11 +45,33 @@ struct Checker {
   }
 };
 
+void collectInner(const IndexNode& node, std::vector<std::string>& inner) {
+  if (node.isLeaf()) return;
+  for (int i = 0; i < node.count; ++i)
+    inner.emplace_back(node.entries[i].text.get());
+  for (int i = 0; i <= node.count; ++i) collectInner(*node.children[i], inner);
+}
+
 }  // namespace
 
 std::string checkTree(const IndexTree& tree) {
-  if (tree.rootNode() == nullptr) return "";
-  return Checker().node(*tree.rootNode(), nullptr, nullptr, nullptr, 0);
+  const IndexNode* root = rootNode(tree);
+  if (root == nullptr) return "";
+  return Checker().node(*root, nullptr, nullptr, nullptr, 0);
+}
+
+int treeHeight(const IndexTree& tree) {
+  int height = 0;
+  for (const IndexNode* n = rootNode(tree); n != nullptr;
+       n = n->children[0].get())
+    ++height;
+  return height;
+}
+
+std::vector<std::string> innerPhrases(const IndexTree& tree) {
+  std::vector<std::string> inner;
+  if (const IndexNode* root = rootNode(tree)) collectInner(*root, inner);
+  return inner;
 }
 
 }  // namespace bruntel::test

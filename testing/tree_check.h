@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace bruntel {
 class IndexTree;
@@ -13,5 +14,10 @@ namespace bruntel::test {
 // across nodes, all leaves at one depth, unused child links null, every
 // child's parent pointing back. Returns the first violation, or "".
 std::string checkTree(const IndexTree& tree);
+
+// Levels from the root to the leaves; 0 for an empty tree.
+int treeHeight(const IndexTree& tree);
+// The phrases of the entries in inner nodes, the root's first.
+std::vector<std::string> innerPhrases(const IndexTree& tree);
 
 }  // namespace bruntel::test
