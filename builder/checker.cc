@@ -593,8 +593,7 @@ int runCheck(int argc, const char* const* argv, Host& host, ByteSink& out,
          "warning or note, then a summary.", "",
          "Exit status:", "  0   nothing to tell", "  1   warnings only",
          "  2   usage error, as bruntel",
-         "  4   a phrase repeated, or out of "
-         "memory, as bruntel",
+         "  4   a phrase repeated, or out of memory, as bruntel",
          "  10  a source that cannot be opened or read, as bruntel"});
     return kClean;
   }

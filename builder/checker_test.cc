@@ -353,21 +353,19 @@ TEST(CheckerTest, ReportsEveryProblemOfSeveralSourcesInReadingOrder) {
   EXPECT_EQ(result.status, 4);
   EXPECT_EQ(
       result.report,
-      lines({"one.hlp:1: warning: \";INDEX\" outside a topic is ignored",
-             "two.hlp:2: error: index \"pear\" is duplicate",
-             "one.hlp:4: note: \"pear\" is first here, in the topic \"first\"",
-             "two.hlp:3: warning: the keyword \";INDEX\" runs into its text; "
-             "the phrase is \"fig\"",
-             "two.hlp:4: error: index \"apple\" is duplicate",
-             "one.hlp:3: note: \"apple\" is first here, in the topic \"first\"",
-             "bruntel-check: error: unable to open C:\\WORK\\GONE.HLP: no "
-             "such file",
-             "help/three.hlp:1: warning: the topic \"third\" is not closed by "
-             "\";ENDCONTEXT\" before the end of the file",
-             "help/three.hlp:2: error: index \"pear\" is duplicate",
-             "one.hlp:4: note: \"pear\" is first here, in the topic \"first\"",
-             "bruntel-check: 3 sources, 3 topics, 6 phrases, 4 errors, 3 "
-             "warnings"}));
+      // One finding a line, as editors read them.
+      R"(one.hlp:1: warning: ";INDEX" outside a topic is ignored
+two.hlp:2: error: index "pear" is duplicate
+one.hlp:4: note: "pear" is first here, in the topic "first"
+two.hlp:3: warning: the keyword ";INDEX" runs into its text; the phrase is "fig"
+two.hlp:4: error: index "apple" is duplicate
+one.hlp:3: note: "apple" is first here, in the topic "first"
+bruntel-check: error: unable to open C:\WORK\GONE.HLP: no such file
+help/three.hlp:1: warning: the topic "third" is not closed by ";ENDCONTEXT" before the end of the file
+help/three.hlp:2: error: index "pear" is duplicate
+one.hlp:4: note: "pear" is first here, in the topic "first"
+bruntel-check: 3 sources, 3 topics, 6 phrases, 4 errors, 3 warnings
+)");
 }
 
 TEST(CheckerTest, HelpAndVersionAloneAnswerWithStatusZero) {
