@@ -11,10 +11,11 @@ namespace {
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kLargest = 512;
 constexpr std::size_t kClasses = kLargest / kGranule;
-// 16 GiB of a 64-bit address space; a quarter of a 32-bit one, which leaves
-// malloc, the stacks and the libraries the rest.
+// 16 GiB of a 64-bit address space; 512 MiB of a 32-bit one, which leaves
+// malloc, the stacks and the libraries the rest even where a process has
+// 2 GiB (MIPS o32), and qemu-user's guest stack sits at 1 GiB.
 constexpr std::size_t kReserve = std::size_t{1}
-                                 << (sizeof(void*) >= 8 ? 34 : 30);
+                                 << (sizeof(void*) >= 8 ? 34 : 29);
 // What a class takes of the range at a time, whatever the page size (a
 // chunk is never backed alone): its blocks lie together, and a class barely
 // used holds 4 KiB.
