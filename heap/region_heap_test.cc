@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include <charconv>
@@ -187,6 +188,37 @@ TEST(RegionHeapTest, TheFirstBlocksLieInSmallPagesAndTheRestAsksForHugePages) {
         std::_Exit(right ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+#ifdef __linux__
+// The heap's first block, taken before any test runs: it starts the first
+// memory the heap backed.
+void* const firstBlock = regionAllocate(512);
+#endif
+
+TEST(RegionHeapTest, BacksWholePagesOfTheSizeTheSystemReports) {
+#ifndef __linux__
+  GTEST_SKIP() << "the page size is read on Linux only";
+#else
+  const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  // qemu-user reports the page size QEMU_PAGESIZE asks for: a run that asks
+  // for 64 KiB pages must get them, or it tests nothing the first did not.
+  if (const char* asked = std::getenv("QEMU_PAGESIZE")) {
+    ASSERT_EQ(pageSize, std::strtoul(asked, nullptr, 10));
+  }
+  ASSERT_TRUE(regionOwns(firstBlock));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(firstBlock) % pageSize, 0U)
+      << "the heap backs memory from inside a page of " << pageSize;
+  // 8 MiB of blocks reach past the small start into the regions after it;
+  // each comes from the heap's range, none from the fallback a failed
+  // commit would take.
+  std::vector<void*> blocks;
+  for (int i = 0; i < 16384; ++i) {
+    blocks.push_back(regionAllocate(512));
+    ASSERT_TRUE(regionOwns(blocks.back())) << "block " << i;
+  }
+  for (void* block : blocks) regionFree(block);
 #endif
 }
 
