@@ -59,9 +59,10 @@ std::string incompleteName;
 std::atomic<const char*> incompleteFile{nullptr};
 // The handler relies on its exchange never waiting for a lock that the code
 // it interrupted holds. Where the compiler does not promise that at build
-// time (ARMv5, armel: "sometimes lock-free"), a pointer's atomics call
-// libgcc's compare-and-swap, which runs the kernel's cmpxchg helper: a short
-// sequence the kernel restarts when a signal lands inside it, not a lock.
+// time (ARMv5, armel: "sometimes lock-free"), a pointer's atomics call the
+// compiler's run-time (libgcc, or libatomic with clang), which loops on the
+// kernel's cmpxchg helper: a short sequence the kernel restarts when a
+// signal lands inside it, not a lock.
 // Only a platform whose pointer atomics always lock is refused.
 static_assert(ATOMIC_POINTER_LOCK_FREE != 0);
 
