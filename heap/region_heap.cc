@@ -11,21 +11,24 @@ namespace {
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kLargest = 512;
 constexpr std::size_t kClasses = kLargest / kGranule;
-// 16 GiB of a 64-bit address space; a quarter of a 32-bit one, which leaves
-// malloc, the stacks and the libraries the rest.
+// 16 GiB of a 64-bit address space; 512 MiB of a 32-bit one, which leaves
+// malloc, the stacks and the libraries the rest even where a process has
+// 2 GiB (MIPS o32), and qemu-user's guest stack sits at 1 GiB.
 constexpr std::size_t kReserve = std::size_t{1}
-                                 << (sizeof(void*) >= 8 ? 34 : 30);
-// What a class takes of the range at a time, one small page: its blocks
-// lie together, and a class barely used holds one page.
+                                 << (sizeof(void*) >= 8 ? 34 : 29);
+// What a class takes of the range at a time, whatever the page size (a
+// chunk is never backed alone): its blocks lie together, and a class barely
+// used holds 4 KiB.
 constexpr std::size_t kChunk = std::size_t{4} << 10;
 constexpr std::size_t kChunks = kReserve / kChunk;
-// What is backed at a time: one huge page, where the kernel offers them.
+// What is backed at a time: one huge page, where the kernel offers 2 MiB
+// ones; a whole number of pages of any size Linux uses (4 to 64 KiB).
 // Faulting one in costs about what faulting in 30 to 40 small pages does,
 // and a run of a few thousand phrases touches hundreds.
 constexpr std::size_t kRegion = std::size_t{2} << 20;
 // The heap's first bytes stay in small pages, so that a small run does not
 // pay for a huge page it barely touches: the end of the range's first
-// region, where the huge regions then follow.
+// region, where the huge regions then follow. Whole 64 KiB pages too.
 constexpr std::size_t kSmallStart = std::size_t{256} << 10;
 // Where a memory checker watches, each block has this much after it that
 // no one may touch.

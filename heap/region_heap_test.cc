@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include <charconv>
@@ -160,11 +161,13 @@ bool adviceShows() {
 }
 #endif
 
-// Run in a fresh process, so that no other test has taken the heap's
-// start: the first block of the heap then begins its range's first chunk,
-// 256 KiB before the range's first 2 MiB boundary.
+// The heap's first block begins its range's first chunk, 256 KiB before
+// the range's first 2 MiB boundary.
 constexpr std::size_t kSmallStart = std::size_t{256} << 10;
 constexpr std::size_t kRegion = std::size_t{2} << 20;
+
+// The heap's first block, taken before any test runs.
+void* const firstBlock = regionAllocate(512);
 
 #ifdef __linux__
 // Whether each block lies in pages with the huge-page advice its place
@@ -185,9 +188,11 @@ int checkHugePageAdvice() {
       {.offset = kSmallStart + kRegion, .hugePages = true},
       {.offset = kSmallStart + 2 * kRegion + 512, .hugePages = true},
   };
-  std::vector<char*> blocks;
+  // In a fresh process, where the first block is the only one taken
+  // before, blocks of its class follow it one after another.
+  std::vector<char*> blocks{static_cast<char*>(firstBlock)};
   const std::size_t needed = (kSmallStart + 2 * kRegion + 1024) / 512;
-  for (std::size_t i = 0; i < needed; ++i) {
+  for (std::size_t i = 1; i < needed; ++i) {
     blocks.push_back(static_cast<char*>(regionAllocate(512)));
     if (!regionOwns(blocks.back()) || blocks.back() < blocks.front()) return 2;
   }
@@ -214,41 +219,59 @@ TEST(RegionHeapTest, HugePagesAreAskedForFromTheBlockJustPastTheSmallStart) {
 #endif
 }
 
-// Whether the heap's range is `reserve` bytes from its first chunk's
-// region on, and all of it reserved: 0 when it is.
-int checkReserve(std::size_t reserve) {
-  char* first = static_cast<char*>(regionAllocate(16));
-  if (!regionOwns(first)) return 2;
-  char* base = first - (kRegion - kSmallStart);
-  if (!regionOwns(base) || regionOwns(base - 1) ||
-      !regionOwns(base + (reserve - 1)) || regionOwns(base + reserve)) {
-    return 1;
+TEST(RegionHeapTest, BacksWholePagesOfTheSizeTheSystemReports) {
+#ifndef __linux__
+  GTEST_SKIP() << "the page size is read on Linux only";
+#else
+  const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  // qemu-user reports the page size QEMU_PAGESIZE asks for: a run that asks
+  // for 64 KiB pages must get them, or it tests nothing the first did not.
+  if (const char* asked = std::getenv("QEMU_PAGESIZE")) {
+    ASSERT_EQ(pageSize, std::strtoul(asked, nullptr, 10));
   }
-#ifdef __linux__
-  // Where the system shows the mappings (an emulator may not), the last
-  // byte is mapped too.
-  if (!pageFlags(first).empty() && pageFlags(base + (reserve - 1)).empty())
-    return 1;
+  ASSERT_TRUE(regionOwns(firstBlock));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(firstBlock) % pageSize, 0U)
+      << "the heap backs memory from inside a page of " << pageSize;
+  // 8 MiB of blocks reach past the small start into the regions after it;
+  // each comes from the heap's range, none from the fallback a failed
+  // commit would take.
+  std::vector<void*> blocks;
+  for (int i = 0; i < 16384; ++i) {
+    blocks.push_back(regionAllocate(512));
+    ASSERT_TRUE(regionOwns(blocks.back())) << "block " << i;
+  }
+  for (void* block : blocks) regionFree(block);
 #endif
-  return 0;
 }
 
 TEST(RegionHeapTest, TheReservedRangeIsSixteenGibibytesOnA64BitSystem) {
-  // On a 32-bit system a quarter of the address space, which leaves the
-  // rest to malloc, the stacks and the libraries.
+  // On a 32-bit system an eighth of the address space, which leaves the
+  // rest to malloc, the stacks and the libraries, and which a MIPS o32
+  // process (2 GiB) can spare.
   struct Row {
     std::size_t pointerBytes;
     std::uint64_t reserve;
   };
   const Row rows[] = {
       {.pointerBytes = 8, .reserve = std::uint64_t{16} << 30},
-      {.pointerBytes = 4, .reserve = std::uint64_t{1} << 30},
+      {.pointerBytes = 4, .reserve = std::uint64_t{512} << 20},
   };
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_TRUE(regionOwns(firstBlock));
+  char* base = static_cast<char*>(firstBlock) - (kRegion - kSmallStart);
   for (const Row& row : rows) {
     if (row.pointerBytes != sizeof(void*)) continue;
-    EXPECT_EXIT(std::_Exit(checkReserve(static_cast<std::size_t>(row.reserve))),
-                ::testing::ExitedWithCode(0), "");
+    const auto reserve = static_cast<std::size_t>(row.reserve);
+    EXPECT_TRUE(regionOwns(base));
+    EXPECT_FALSE(regionOwns(base - 1));
+    EXPECT_TRUE(regionOwns(base + (reserve - 1)));
+    EXPECT_FALSE(regionOwns(base + reserve));
+#ifdef __linux__
+    // Where the system shows the mappings (an emulator may not), the last
+    // byte is mapped too.
+    if (!pageFlags(firstBlock).empty()) {
+      EXPECT_FALSE(pageFlags(base + (reserve - 1)).empty());
+    }
+#endif
   }
 }
 

@@ -57,7 +57,14 @@ class FdSource final : public ByteSource {
 // the signals are blocked.
 std::string incompleteName;
 std::atomic<const char*> incompleteFile{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free);
+// The handler relies on its exchange never waiting for a lock that the code
+// it interrupted holds. Where the compiler does not promise that at build
+// time (ARMv5, armel: "sometimes lock-free"), a pointer's atomics call the
+// compiler's run-time (libgcc, or libatomic with clang), which loops on the
+// kernel's cmpxchg helper: a short sequence the kernel restarts when a
+// signal lands inside it, not a lock.
+// Only a platform whose pointer atomics always lock is refused.
+static_assert(ATOMIC_POINTER_LOCK_FREE != 0);
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 

@@ -21,10 +21,13 @@ declare -A sets=(
   # flavour) and run under Wine; googletest brings the sources it builds
   # GoogleTest from.
   [windows]="g++-mingw-w64-x86-64-posix wine wine64 googletest"
-  # The s390x, i386, armhf and arm64 builds: Debian's cross compilers, and
-  # qemu-user to run what they build; GoogleTest built from its sources.
+  # The other architectures' builds: Debian's cross compilers (with their
+  # binutils, whose objcopy the packaging uses), and qemu-user to run what
+  # they build; GoogleTest built from its sources.
   [cross]="g++-s390x-linux-gnu g++-i686-linux-gnu g++-arm-linux-gnueabihf
-           g++-aarch64-linux-gnu qemu-user googletest"
+           g++-aarch64-linux-gnu g++-powerpc64le-linux-gnu
+           g++-riscv64-linux-gnu g++-mips64el-linux-gnuabi64
+           g++-mipsel-linux-gnu g++-arm-linux-gnueabi qemu-user googletest"
 )
 
 if (($# == 0)); then

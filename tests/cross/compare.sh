@@ -21,10 +21,11 @@ rm -rf "$work"
 mkdir -p "$work"
 failures=0
 
-# corpus DIR PLANT: eight sources of 6000 phrases (see corpus.awk).
+# corpus DIR PLANT [SOURCES PHRASES]: eight sources of 6000 phrases unless
+# told (see corpus.awk).
 corpus() {
-  LC_ALL=C awk -v dir="$1" -v sources=8 -v phrases=6000 -v plant="$2" \
-    -f "$here/corpus.awk"
+  LC_ALL=C awk -v dir="$1" -v sources="${3:-8}" -v phrases="${4:-6000}" \
+    -v plant="$2" -f "$here/corpus.awk"
 }
 examples() { cp "$examples"/*.hlp "$1"; }
 earlier() { printf 'earlier index\r\n' >"$1/INDEX.TXT"; }
@@ -77,11 +78,52 @@ corpusClean() { corpus "$1" none; }
 corpusRepeatInBatch() { corpus "$1" batch && earlier "$1"; }
 corpusRepeatAcrossSources() { corpus "$1" sources && earlier "$1"; }
 missing() { examples "$1" && earlier "$1"; }
+# 10^5 phrases, the last source repeating one of the first near its end.
+corpusRepeatLate() { corpus "$1" late 10 10000 && earlier "$1"; }
+# 20,000 sources in nested folders named by one response file (see
+# response.awk), made once and copied for each run.
+responseFile() {
+  if [[ ! -d $work/response-project ]]; then
+    mkdir "$work/response-project"
+    LC_ALL=C awk -v dir="$work/response-project" -f "$here/response.awk"
+  fi
+  cp -R "$work/response-project/." "$1"
+}
+# Bytes 128-255 in file, folder and context names and in phrases, one
+# source for each byte. A context name ends at its first byte that is no
+# ASCII letter, digit or "_"; names are matched and upper-cased as bytes.
+highBytes() {
+  LC_ALL=C awk -v dir="$1" 'BEGIN {
+    for (b = 128; b < 256; b++) {
+      c = sprintf("%c", b)
+      file = dir "/h" c ".hlp"
+      printf ";CONTEXT t%d%s_x\r\n;INDEX %s\r\n;INDEX a%sb\r\n", b, c, c, c >file
+      printf ";INDEX word%s\r\n;ENDCONTEXT\r\n", c >file
+      close(file)
+    }
+  }'
+  mkdir "$1/$(printf 'Men\374')"
+  printf ';CONTEXT caf\351_menu\r\n;INDEX Caf\351\r\n;ENDCONTEXT\r\n' \
+    >"$1/$(printf 'Men\374/CAF\351.hlp')"
+}
+# Two sources holding the same two phrases in opposite orders: the phrase
+# refused shows which was read first. A wildcard's matches come in byte
+# order, "az.hlp" before "a\351.hlp", also where char is signed.
+highByteOrder() {
+  printf ';CONTEXT first\r\n;INDEX one\r\n;INDEX two\r\n;ENDCONTEXT\r\n' \
+    >"$1/$(printf 'a\351.hlp')"
+  printf ';CONTEXT second\r\n;INDEX two\r\n;INDEX one\r\n;ENDCONTEXT\r\n' \
+    >"$1/az.hlp"
+}
 
 compare examples 0 examples 100 '*.HLP'
 compare corpus 0 corpusClean 100 '*.HLP'
 compare repeat-in-one-batch 4 corpusRepeatInBatch 100 '*.HLP'
 compare repeat-across-sources 4 corpusRepeatAcrossSources 100 '*.HLP'
+compare repeat-late-in-100000 4 corpusRepeatLate 100 '*.HLP'
+compare response-file-40000-items 0 responseFile 100 @list.rsp
+compare high-bytes 0 highBytes 100 '*.HLP' "$(printf 'men\374/caf\351.hlp')"
+compare high-byte-order 4 highByteOrder 100 'A*.HLP'
 compare missing-source 10 missing 1 intro.hlp missing.hlp
 compare usage 2 nothing
 

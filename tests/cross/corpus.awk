@@ -5,7 +5,8 @@
 # lines alternate between CR LF and LF. Every phrase is unique unless
 # `plant` repeats one: "batch" an 8-byte phrase ten lines on, within a
 # batch that the fourth source adds to an already tall tree; "sources" a
-# phrase of the second source in the last one.
+# phrase of the second source in the last one; "late" a phrase of the first
+# source three lines before the end of the last one.
 function byte(n) { return sprintf("%c", n) }
 
 # The k-th phrase of the corpus; different k give different phrases.
@@ -40,6 +41,7 @@ BEGIN {
       k = s * phrases + i
       if (plant == "batch" && s == 3 && i == 1011) k = k - 10
       if (plant == "sources" && s == sources - 1 && i == 3000) k = phrases + 20
+      if (plant == "late" && s == sources - 1 && i == phrases - 3) k = 2
       line(file, ";INDEX " phrase(k))
     }
     line(file, ";ENDCONTEXT")
