@@ -351,10 +351,9 @@ TEST(CheckerTest, ReportsEveryProblemOfSeveralSourcesInReadingOrder) {
   CheckResult result =
       checkWith(host, {"1", "*.hlp", "gone.hlp", "help\\three.hlp"});
   EXPECT_EQ(result.status, 4);
-  EXPECT_EQ(
-      result.report,
-      // One finding a line, as editors read them.
-      R"(one.hlp:1: warning: ";INDEX" outside a topic is ignored
+  EXPECT_EQ(result.report,
+            // One finding a line, as editors read them.
+            R"(one.hlp:1: warning: ";INDEX" outside a topic is ignored
 two.hlp:2: error: index "pear" is duplicate
 one.hlp:4: note: "pear" is first here, in the topic "first"
 two.hlp:3: warning: the keyword ";INDEX" runs into its text; the phrase is "fig"
