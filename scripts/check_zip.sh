@@ -10,15 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fail() {
-  # The same commit built again, in another folder, gives the same bytes.
-again=build/windows-tool-again
-cmake --preset windows-tool -B "$again" --fresh >/dev/null
-cmake --build "$again" >/dev/null
-(cd "$again" && cpack -G ZIP >/dev/null)
-cmp "$build/$name.zip" "$again/$name.zip" ||
-  fail "$build/$name.zip and its rebuild in $again differ"
-
-echo "check_zip: $*" >&2
+  echo "check_zip: $*" >&2
   exit 1
 }
 
