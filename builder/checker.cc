@@ -44,7 +44,6 @@ enum class Kind { error, warning, note };
 struct Finding {
   std::size_t source = 0;  // 0: the command line, before every source
   std::size_t line = 0;
-  std::size_t sequence = 0;  // ties keep the order they were found in
   Kind kind = Kind::warning;
   std::string file;  // empty: the program's own name stands there
   std::string text;
@@ -210,7 +209,6 @@ class Check {
   int outOfMemory();
 
   void add(Finding finding, int status = kClean) {
-    finding.sequence = findings.size();
     if (finding.kind == Kind::error) {
       ++errors;
       if (firstStatus == kClean) firstStatus = status;
@@ -270,7 +268,7 @@ class Check {
 };
 
 void SourceWatch::warn(std::size_t at, std::string text) {
-  check.add({source, at, 0, Kind::warning, file, std::move(text), {}});
+  check.add({source, at, Kind::warning, file, std::move(text), {}});
 }
 
 void SourceWatch::piece(std::string_view text) {
@@ -352,7 +350,6 @@ void SourceWatch::refused(std::size_t ordinal, const IndexEntry& entry) {
   std::string phrase = entry.text ? entry.text.get() : "";
   check.repeat({source,
                 phraseLines[ordinal],
-                0,
                 Kind::error,
                 file,
                 "index " + quoted(phrase) + " is duplicate",
@@ -377,7 +374,6 @@ void Check::checkSource(FileList& files, std::size_t i) {
   if (!opened.source) {
     add({sources + 1,
          0,
-         0,
          Kind::error,
          "",
          "unable to open " + path + ": " + reasonFor(opened.failure),
@@ -393,7 +389,6 @@ void Check::checkSource(FileList& files, std::size_t i) {
   if (reader.failed()) {
     add({sources,
          watch.lastLine(),
-         0,
          Kind::error,
          file,
          "reading " + path + " failed here, so phrases may be missing",
@@ -402,7 +397,6 @@ void Check::checkSource(FileList& files, std::size_t i) {
   } else if (reader.endedBeforeItsBytes()) {
     add({sources,
          watch.lastLine(),
-         0,
          Kind::warning,
          file,
          "a Ctrl-Z ends the file here: nothing after it is read",
@@ -419,7 +413,7 @@ void Check::checkSpec(const char* spec) {
       std::string why = reasonFor(files.nothingFound());
       if (!why.empty()) text += ": " + why;
     }
-    add({sources + 1, 0, 0, Kind::warning, "", std::move(text), {}});
+    add({sources + 1, 0, Kind::warning, "", std::move(text), {}});
     return;
   }
   for (std::size_t i = 0; i < files.count(); ++i) checkSource(files, i);
@@ -447,7 +441,6 @@ void Check::compareBlanks() {
     duplicates.push_back({findings.size(), other});
     add({blank.source,
          blank.line,
-         0,
          Kind::warning,
          blank.file,
          "the phrase " + quoted(blank.phrase) + " differs from " +
@@ -476,7 +469,7 @@ void Check::locateFirstOccurrences(const ArgList& args) {
     std::string text = quoted(repeat.phrase) + " is first here, in the topic " +
                        quoted(place.context);
     findings[repeat.finding].notes.push_back(
-        {0, place.line, 0, Kind::note, place.file, std::move(text), {}});
+        {0, place.line, Kind::note, place.file, std::move(text), {}});
   }
 }
 
@@ -521,7 +514,6 @@ int Check::run(int argc, const char* const* argv) {
     if (note.line == 0) {
       add({0,
            0,
-           0,
            Kind::warning,
            "",
            "the response file " + quoted(note.name) +
@@ -530,7 +522,6 @@ int Check::run(int argc, const char* const* argv) {
     } else {
       add({0,
            note.line,
-           0,
            Kind::warning,
            note.name,
            "the line is longer than " +
@@ -544,7 +535,7 @@ int Check::run(int argc, const char* const* argv) {
                           ? "a value and at least one file are needed"
                           : "the value " + quoted(args.item(0)) +
                                 " does not begin with a digit";
-    add({0, 0, 0, Kind::error, "", why + "; " + std::string(kUsageLine), {}},
+    add({0, 0, Kind::error, "", why + "; " + std::string(kUsageLine), {}},
         kUsage);
     return report();
   }
@@ -562,8 +553,7 @@ int Check::run(int argc, const char* const* argv) {
 
 int Check::outOfMemory() {
   // What was found so far is told, then the run's own end.
-  add({~std::size_t{0}, 0, 0, Kind::error, "", "out of memory", {}},
-      kOutOfMemory);
+  add({~std::size_t{0}, 0, Kind::error, "", "out of memory", {}}, kOutOfMemory);
   return report();
 }
 

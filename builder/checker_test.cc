@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/host.h"
+#include "testing/alloc_fail.h"
 #include "testing/fake_host.h"
 #include "testing/faulty_host.h"
 #include "testing/memory_stream.h"
@@ -365,6 +367,54 @@ help/three.hlp:2: error: index "pear" is duplicate
 one.hlp:4: note: "pear" is first here, in the topic "first"
 bruntel-check: 3 sources, 3 topics, 6 phrases, 4 errors, 3 warnings
 )");
+}
+
+TEST(CheckerTest, RunningOutOfMemoryAnywhereEndsWithStatusFour) {
+  // Wherever memory runs out, the report ends with it and bruntel's status
+  // for it (here also that of the repeat before it), and nothing leaks. An
+  // allocation that may fail without harm (the sort's scratch buffer)
+  // leaves the whole report.
+  const char* argv[] = {"bruntel-check", "1", "*.hlp", "a.hlp"};
+  auto fill = [](FakeHost& host) {
+    host.setWorkingDirectory("/work");
+    host.addFile("a.hlp", ";CONTEXT one\r\n;INDEX x\r\n;ENDCONTEXT\r\n");
+    host.addFile("b.hlp", ";INDEX stray\r\n;CONTEXT two\r\n;INDEX y\r\n");
+  };
+  FakeHost clean;
+  fill(clean);
+  const CheckResult whole = checkWith(clean, {"1", "*.hlp", "a.hlp"});
+  ASSERT_EQ(whole.status, 4);
+  std::optional<FakeHost> host;
+  std::string report;
+  int status = -1;
+  std::size_t liveBefore = 0;
+  std::size_t liveAfter = 0;
+  std::size_t outOfMemory = 0;
+  std::size_t injected = test::sweepAllocationFailures(
+      [&] {
+        report.clear();
+        report.reserve(4096);
+        liveBefore = test::liveAllocations();
+        host.emplace();
+        fill(*host);
+      },
+      [&] {
+        test::MemorySink out(report);
+        status = runCheck(4, argv, *host, out, "\n");
+        test::disarmAllocationFailure();
+        host.reset();
+        liveAfter = test::liveAllocations();
+      },
+      [&](bool triggered) {
+        EXPECT_EQ(liveAfter, liveBefore);
+        EXPECT_EQ(status, 4);
+        if (!triggered || report == whole.report) return;
+        ++outOfMemory;
+        EXPECT_NE(report.find("error: out of memory\n"), std::string::npos)
+            << report;
+      });
+  RecordProperty("failed_allocations", static_cast<int>(injected));
+  EXPECT_GT(outOfMemory, 20u);
 }
 
 TEST(CheckerTest, HelpAndVersionAloneAnswerWithStatusZero) {

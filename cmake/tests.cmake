@@ -239,6 +239,16 @@ else()
                      ${CMAKE_BINARY_DIR}/compare)
     set_tests_properties(Compare.WithTheX86_64Build PROPERTIES
                          SKIP_RETURN_CODE 77 TIMEOUT 300)
+    # And its checker, on the same cases.
+    set(BRUNTEL_REFERENCE_CHECK ${CMAKE_SOURCE_DIR}/build/release/bruntel-check
+        CACHE FILEPATH "The x86-64 build's bruntel-check, which this one must match")
+    add_test(NAME Compare.CheckerWithTheX86_64Build
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/cross/compare.sh
+                     ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:bruntel-check>
+                     ${BRUNTEL_REFERENCE_CHECK} ${CMAKE_SOURCE_DIR}/examples
+                     ${CMAKE_BINARY_DIR}/compare-checker checker)
+    set_tests_properties(Compare.CheckerWithTheX86_64Build PROPERTIES
+                         SKIP_RETURN_CODE 77 TIMEOUT 300)
   endif()
 
   if(VALGRIND)

@@ -30,8 +30,10 @@ class FileList : public StringList {
   // Opens the file of path `i`, or says why it has none.
   DosFiles::Opened open(std::size_t i);
   // Where the file of path `i` lies, as a host path the user would open;
-  // only for a path whose open succeeded.
-  std::string hostPath(std::size_t i) { return files.hostPathOf(found, i); }
+  // empty for a path that leads to no file.
+  std::string hostPath(std::size_t i) {
+    return i < found.names.size() ? files.hostPathOf(found, i) : "";
+  }
 
   // Why the list holds no more paths than it does, or why nothing was
   // found; none when every path leads to a file.

@@ -26,9 +26,4 @@ const char* StringList::item(std::ptrdiff_t index) const {
   return items[static_cast<std::size_t>(index)].get();
 }
 
-void StringList::clear() {
-  items.clear();
-  items.shrink_to_fit();
-}
-
 }  // namespace bruntel

@@ -22,7 +22,6 @@ class StringList {
   std::size_t count() const { return items.size(); }
   // The string at `index`, or null when there is none.
   const char* item(std::ptrdiff_t index) const;
-  void clear();
 
  private:
   std::vector<std::unique_ptr<char[]>> items;

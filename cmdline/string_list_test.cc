@@ -23,9 +23,6 @@ TEST(StringListTest, KeepsOwnedCopiesInOrderAndIgnoresEmptyStrings) {
   EXPECT_STREQ(list.item(1), "second");
   EXPECT_EQ(list.item(-1), nullptr);
   EXPECT_EQ(list.item(2), nullptr);
-  list.clear();
-  EXPECT_EQ(list.count(), 0u);
-  EXPECT_EQ(list.item(0), nullptr);
 }
 
 TEST(StringListTest, GrowingKeepsEveryStringInPlace) {

@@ -36,14 +36,8 @@ namespace {
 using test::contentsOf;
 using test::ScratchDir;
 
-// The first line of what `dosPath` opens, or "<none>".
-std::string opened(DosFiles& files, const std::string& dosPath) {
-  return contentsOf(files.openDosPath(dosPath).source);
-}
-
-DosFiles::Found search(DosFiles& files, const std::string& dosPattern) {
-  return files.findFiles(routeOf(dosPattern, files.currentDrive()));
-}
+using test::opened;
+using test::search;
 
 enum class Kind { file, directory, fifo, unlistable };
 

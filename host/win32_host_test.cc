@@ -24,14 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::contentsOf;
 
-// The first line of what `dosPath` opens, or "<none>".
-std::string opened(DosFiles& files, const std::string& dosPath) {
-  return contentsOf(files.openDosPath(dosPath).source);
-}
-
-DosFiles::Found search(DosFiles& files, const std::string& dosPattern) {
-  return files.findFiles(routeOf(dosPattern, files.currentDrive()));
-}
+using test::opened;
+using test::search;
 
 // A fresh directory under the system's temporary directory, the working
 // directory while it lives, removed with everything in it afterwards.

@@ -10,8 +10,10 @@
 #include <functional>
 #include <string>
 
+#include "dos/path_route.h"
 #include "host/dos_files.h"
 #include "testing/faulty_host.h"
+#include "testing/memory_stream.h"
 
 namespace bruntel::test {
 
@@ -100,6 +102,16 @@ inline const FailureCase kFailureCases[] = {
     {"HELP\\TOPICS.HLP", OpenFailure::refused, "topics.hlp", "", &kDeniedFile},
     {"HELP\\TOPICS.HLP", OpenFailure::refused, "HELP", "", &kDeniedDirectory},
 };
+
+// The first line of what `dosPath` opens, or "<none>".
+inline std::string opened(DosFiles& files, const std::string& dosPath) {
+  return contentsOf(files.openDosPath(dosPath).source);
+}
+
+// What a directory search for `dosPattern` finds.
+inline DosFiles::Found search(DosFiles& files, const std::string& dosPattern) {
+  return files.findFiles(routeOf(dosPattern, files.currentDrive()));
+}
 
 // The host names of a resolution's candidates, ", "-joined.
 inline std::string candidatesOf(const Resolution& resolution) {

@@ -2,8 +2,9 @@
 # Runs a cross-built bruntel under its emulator and the x86-64 build on the
 # same inputs, one after the other in the same directory, and requires the
 # same exit status, the same messages and the same INDEX.TXT (or the same
-# earlier one kept) byte for byte.
-#   compare.sh EMULATOR CROSS_BRUNTEL REFERENCE_BRUNTEL EXAMPLES WORK_DIR
+# earlier one kept) byte for byte. With "checker" last, the two builds'
+# bruntel-check on the same cases: the same status and report.
+#   compare.sh EMULATOR CROSS_BRUNTEL REFERENCE_BRUNTEL EXAMPLES WORK_DIR [checker]
 set -uo pipefail
 
 emulator=$1
@@ -11,6 +12,7 @@ cross=$(realpath "$2")
 reference=$(realpath -m "$3")
 examples=$(realpath "$4")
 work=$(realpath -m "$5")
+mode=${6:-tool}
 here=$(dirname "$(realpath "$0")")
 if [[ ! -x $reference ]]; then
   echo "no x86-64 build at $reference (cmake --workflow --preset release makes it)"
@@ -31,11 +33,13 @@ examples() { cp "$examples"/*.hlp "$1"; }
 earlier() { printf 'earlier index\r\n' >"$1/INDEX.TXT"; }
 nothing() { :; }
 
-# compare NAME STATUS SETUP ARGS...: SETUP fills the run's directory
-# afresh for each build; STATUS is what both must end with.
+# compare NAME STATUS CHECK_STATUS SETUP ARGS...: SETUP fills the run's
+# directory afresh for each build; STATUS is what both tools must end with,
+# CHECK_STATUS what both checkers must.
 compare() {
-  local name=$1 expected=$2 setup=$3
-  shift 3
+  local name=$1 expected=$2 setup=$4
+  [[ $mode == checker ]] && expected=$3
+  shift 4
   local base=$work/$name run=$work/$name/run
   mkdir -p "$base"
   local build
@@ -116,15 +120,15 @@ highByteOrder() {
     >"$1/az.hlp"
 }
 
-compare examples 0 examples 100 '*.HLP'
-compare corpus 0 corpusClean 100 '*.HLP'
-compare repeat-in-one-batch 4 corpusRepeatInBatch 100 '*.HLP'
-compare repeat-across-sources 4 corpusRepeatAcrossSources 100 '*.HLP'
-compare repeat-late-in-100000 4 corpusRepeatLate 100 '*.HLP'
-compare response-file-40000-items 0 responseFile 100 @list.rsp
-compare high-bytes 0 highBytes 100 '*.HLP' "$(printf 'men\374/caf\351.hlp')"
-compare high-byte-order 4 highByteOrder 100 'A*.HLP'
-compare missing-source 10 missing 1 intro.hlp missing.hlp
-compare usage 2 nothing
+compare examples 0 0 examples 100 '*.HLP'
+compare corpus 0 1 corpusClean 100 '*.HLP'
+compare repeat-in-one-batch 4 4 corpusRepeatInBatch 100 '*.HLP'
+compare repeat-across-sources 4 4 corpusRepeatAcrossSources 100 '*.HLP'
+compare repeat-late-in-100000 4 4 corpusRepeatLate 100 '*.HLP'
+compare response-file-40000-items 0 0 responseFile 100 @list.rsp
+compare high-bytes 0 1 highBytes 100 '*.HLP' "$(printf 'men\374/caf\351.hlp')"
+compare high-byte-order 4 4 highByteOrder 100 'A*.HLP'
+compare missing-source 10 10 missing 1 intro.hlp missing.hlp
+compare usage 2 2 nothing
 
 ((failures == 0))
