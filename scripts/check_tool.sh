@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks what a user installs: the tool preset configures and builds with
-# GoogleTest and Google Benchmark kept from CMake, `cmake --install --strip`
+# GoogleTest and Google Benchmark kept from CMake and warnings not made
+# errors, `cmake --install --strip`
 # delivers a stripped tool with its man page and documents (the user's
 # README among them, which links nothing the package does not ship), the
 # man page renders without warnings, the binary has the hardening of a
@@ -30,6 +31,11 @@ fi
 # The preset itself disables finding both packages, so any use of them in
 # this configuration fails here; --fresh drops an earlier cache.
 cmake --workflow --preset tool --fresh >/dev/null
+# A packager's newer compiler may warn where this one does not: the
+# package build keeps warnings as warnings.
+if grep -q -- -Werror build/tool/build.ninja; then
+  fail "the tool preset turns warnings into errors"
+fi
 
 commands=(bruntel bruntel-check)
 for command in "${commands[@]}"; do

@@ -25,6 +25,10 @@ build=build/windows-tool
 # The zip's times come from the changelog, unasked.
 unset SOURCE_DATE_EPOCH
 cmake --workflow --preset windows-tool --fresh >/dev/null
+# Warnings stay warnings in a packager's build.
+if grep -q -- -Werror $build/build.ninja; then
+  fail "the windows-tool preset turns warnings into errors"
+fi
 [[ -f $build/$name.zip ]] || fail "no $build/$name.zip"
 unpacked=$build/unpacked
 rm -rf "$unpacked"
