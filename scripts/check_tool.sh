@@ -11,6 +11,8 @@
 # version.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Builds use CMAKE_BUILD_PARALLEL_LEVEL jobs, by default one for each core.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 fail() {
   echo "check_tool: $*" >&2

@@ -8,6 +8,8 @@
 #   check_zip.sh [LINUX_BRUNTEL]    (build/tool/bruntel unless given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Builds use CMAKE_BUILD_PARALLEL_LEVEL jobs, by default one for each core.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 fail() {
   echo "check_zip: $*" >&2
