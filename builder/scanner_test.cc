@@ -111,9 +111,12 @@ TEST(ScannerTest, ReadsIndexLinesOfContextBlocks) {
       {"a piece of a long line can be an index line",
        ";CONTEXT c\n" + std::string(255, 'x') + ";INDEX piece\n",
        {{"piece", "c"}}},
-      {"phrase of 249 characters is whole",
+      {"phrase of 249 characters run into the keyword is whole",
        ";CONTEXT c\n;INDEX" + std::string(249, 'q') + "\n",
        {{std::string(249, 'q'), "c"}}},
+      {"phrase of 248 characters after the blank is whole",
+       ";CONTEXT c\n;INDEX " + std::string(248, 'q') + "\n",
+       {{std::string(248, 'q'), "c"}}},
   };
   for (const Row& row : rows) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{1} << 20}) {

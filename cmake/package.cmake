@@ -1,7 +1,7 @@
-# What `cmake --install` and `cpack` deliver, included once the executable
-# `bruntel` exists. On Linux: the tool, its man page, README, changelog and
-# copyright, and the Debian package; on Windows: a zip of bruntel.exe with
-# README.txt and LICENSE.txt.
+# What `cmake --install` and `cpack` deliver, included once the commands
+# exist. On Linux: the commands, their man pages, the user's README
+# (doc/README.user.md), changelog and copyright, and the Debian package; on
+# Windows: a zip of the two .exe files with README.txt and LICENSE.txt.
 
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "build the index topic of a help project")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -15,10 +15,32 @@ completed with a drive and directory, wildcards, response files, and DOS
 text files.")
 set(CPACK_STRIP_FILES ON)
 
+# Two package builds of one commit give the same bytes: unless the builder
+# sets SOURCE_DATE_EPOCH, the archives' times are those of the changelog's
+# newest entry, as Debian's own package builds take them.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/changelog)
+file(STRINGS ${CMAKE_SOURCE_DIR}/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- [^>]*>  " "" BRUNTEL_CHANGELOG_DATE "${trailer}")
+execute_process(COMMAND date -u -d "${BRUNTEL_CHANGELOG_DATE}" +%s
+                OUTPUT_VARIABLE BRUNTEL_CHANGELOG_EPOCH
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+# The man pages' date, that entry's month.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
+                        date -u -d @${BRUNTEL_CHANGELOG_EPOCH} "+%B %Y"
+                OUTPUT_VARIABLE BRUNTEL_RELEASE_MONTH
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/cpack_time.cmake
+"if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} ${BRUNTEL_CHANGELOG_EPOCH})
+endif()
+")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack_time.cmake)
+
 if(WIN32)
   # Windows users read text files with CR LF line ends. Made when
   # configuring, which a change to either source repeats.
-  foreach(name README.md:README.txt LICENSE:LICENSE.txt)
+  foreach(name doc/README.user.md:README.txt LICENSE:LICENSE.txt)
     string(REPLACE ":" ";" pair ${name})
     list(GET pair 0 from)
     list(GET pair 1 to)
@@ -54,7 +76,8 @@ function(bruntel_gzip file)
                      DEPENDS ${file})
 endfunction()
 
-# The man pages state the version above, so they are made from templates.
+# The man pages state the version and its month, so they are made from
+# templates.
 foreach(page bruntel bruntel-check)
   configure_file(doc/${page}.1.in doc/${page}.1 @ONLY)
   bruntel_gzip(${CMAKE_CURRENT_BINARY_DIR}/doc/${page}.1)
@@ -92,7 +115,9 @@ ${terms}
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/bruntel.1.gz
               ${CMAKE_CURRENT_BINARY_DIR}/doc/bruntel-check.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
+install(FILES doc/README.user.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        RENAME README)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
               ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Checks what a user installs: the tool preset configures and builds with
-# GoogleTest and Google Benchmark kept from CMake, `cmake --install --strip`
-# delivers a stripped tool with its man page and documents, the man page
-# renders without warnings, the binary has the hardening of a Debian build,
-# the Debian package holds every file and passes lintian, a second build in
-# another directory gives the same package bytes, and README, man page,
-# changelog and package all state the version in CMakeLists.txt.
+# GoogleTest and Google Benchmark kept from CMake and warnings not made
+# errors, `cmake --install --strip`
+# delivers a stripped tool with its man page and documents (the user's
+# README among them, which links nothing the package does not ship), the
+# man page renders without warnings, the binary has the hardening of a
+# Debian build, the Debian package holds every file and passes lintian, a
+# second build in another directory gives the same package bytes with no
+# SOURCE_DATE_EPOCH set, and man pages and package state the changelog's
+# version.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Builds use CMAKE_BUILD_PARALLEL_LEVEL jobs, by default one for each core.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 fail() {
   echo "check_tool: $*" >&2
@@ -16,22 +21,23 @@ fail() {
 
 version=$(scripts/version.sh)
 
-stated=$(grep -oE 'bruntel [0-9]+\.[0-9]+\.[0-9]+' README.md || true)
-[[ "$stated" == "bruntel $version" ]] ||
-  fail "README.md must state 'bruntel $version' once, states: ${stated:-nothing}"
+# The package's times come from the changelog, unasked.
+unset SOURCE_DATE_EPOCH
 
-changelogVersion=$(dpkg-parsechangelog -l changelog -S Version)
-[[ "$changelogVersion" == "$version" ]] ||
-  fail "changelog's latest entry is $changelogVersion, not $version"
-
-# Package dates come from the last commit, so that rebuilding one commit
-# gives the same bytes.
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
-export SOURCE_DATE_EPOCH
+# The user's README is read beside the package's files alone: no link, no
+# build or test script.
+if grep -nE '\]\(|scripts/|CMake|\.md\b' doc/README.user.md; then
+  fail "doc/README.user.md names files the package does not ship"
+fi
 
 # The preset itself disables finding both packages, so any use of them in
 # this configuration fails here; --fresh drops an earlier cache.
 cmake --workflow --preset tool --fresh >/dev/null
+# A packager's newer compiler may warn where this one does not: the
+# package build keeps warnings as warnings.
+if grep -q -- -Werror build/tool/build.ninja; then
+  fail "the tool preset turns warnings into errors"
+fi
 
 commands=(bruntel bruntel-check)
 for command in "${commands[@]}"; do
@@ -50,7 +56,9 @@ done
 prefix=build/tool/install-check
 rm -rf "$prefix"
 cmake --install build/tool --prefix "$prefix" --strip >/dev/null
-for file in share/doc/bruntel/README.md share/doc/bruntel/changelog.gz \
+cmp -s doc/README.user.md "$prefix/share/doc/bruntel/README" ||
+  fail "install: share/doc/bruntel/README is not doc/README.user.md"
+for file in share/doc/bruntel/changelog.gz \
             share/doc/bruntel/copyright; do
   [[ -f "$prefix/$file" ]] || fail "install: no $file"
 done
@@ -92,7 +100,7 @@ package=build/tool/bruntel_${version}_amd64.deb
   fail "$package: version is not $version"
 contents=$(dpkg-deb -c "$package")
 for file in ./usr/bin/bruntel{,-check} ./usr/share/man/man1/bruntel{,-check}.1.gz \
-            ./usr/share/doc/bruntel/{README.md,changelog.gz,copyright}; do
+            ./usr/share/doc/bruntel/{README,changelog.gz,copyright}; do
   grep -qE " $file\$" <<<"$contents" ||
     fail "$package lacks $file:"$'\n'"$contents"
 done
@@ -108,7 +116,12 @@ fi
 grep -q hardening-no-fortify-functions README.md ||
   fail "README.md does not say why lintian's hardening-no-fortify-functions stays"
 
-# The same commit built again, in another directory, gives the same bytes.
+# The same commit built again, in another directory, gives the same bytes;
+# its times are the changelog's newest entry's.
+changelogTime=$(date -u -d "$(dpkg-parsechangelog -l changelog -S Date)" +%s)
+times=$(dpkg-deb --fsys-tarfile "$package" | TZ=UTC tar -tv --full-time | awk '{print $4 " " $5}' | sort -u)
+[[ $times == "$(date -u -d @"$changelogTime" '+%F %T')" ]] ||
+  fail "$package's files are not dated as the changelog's newest entry: $times"
 again=build/tool-again
 cmake --preset tool -B "$again" --fresh >/dev/null
 cmake --build "$again" >/dev/null

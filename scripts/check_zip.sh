@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Checks what a Windows user unpacks: the windows-tool workflow builds
 # bruntel.exe without the tests and zips it; the zip holds a stripped
-# bruntel.exe, README.txt and LICENSE.txt with CR LF line ends, and that exe,
-# run under Wine on examples/, writes the INDEX.TXT the Linux build writes.
+# bruntel.exe and bruntel-check.exe, the user's README as README.txt and
+# LICENSE.txt with CR LF line ends; that exe, run under Wine on examples/,
+# writes the INDEX.TXT the Linux build writes; and a second build in another
+# folder, with no SOURCE_DATE_EPOCH set, gives the same zip.
 #   check_zip.sh [LINUX_BRUNTEL]    (build/tool/bruntel unless given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Builds use CMAKE_BUILD_PARALLEL_LEVEL jobs, by default one for each core.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 fail() {
   echo "check_zip: $*" >&2
@@ -20,7 +24,13 @@ version=$(scripts/version.sh)
 name=bruntel-$version-win64
 build=build/windows-tool
 
+# The zip's times come from the changelog, unasked.
+unset SOURCE_DATE_EPOCH
 cmake --workflow --preset windows-tool --fresh >/dev/null
+# Warnings stay warnings in a packager's build.
+if grep -q -- -Werror $build/build.ninja; then
+  fail "the windows-tool preset turns warnings into errors"
+fi
 [[ -f $build/$name.zip ]] || fail "no $build/$name.zip"
 unpacked=$build/unpacked
 rm -rf "$unpacked"
@@ -35,7 +45,7 @@ for exe in bruntel.exe bruntel-check.exe; do
   x86_64-w64-mingw32-nm "$dir/$exe" 2>&1 | grep -q 'no symbols' ||
     fail "$exe in $name.zip is not stripped"
 done
-for pair in README.md:README.txt LICENSE:LICENSE.txt; do
+for pair in doc/README.user.md:README.txt LICENSE:LICENSE.txt; do
   cmp -s <(sed 's/$/\r/' "${pair%:*}") "$dir/${pair#*:}" ||
     fail "${pair#*:} in $name.zip is not ${pair%:*} with CR LF line ends"
 done
@@ -64,4 +74,12 @@ output=$(cd "$run/win" &&
 [[ $status -eq 0 && $output == "bruntel-check: "*", 0 errors, 0 warnings"$'\r' ]] ||
   fail "bruntel-check.exe from $name.zip under Wine: status $status, output: $output"
 
-echo "check_zip: $name.zip builds without tests and holds a stripped bruntel.exe and bruntel-check.exe, README.txt and LICENSE.txt in CR LF; under Wine it writes the Linux build's INDEX.TXT"
+# The same commit built again, in another folder, gives the same bytes.
+again=build/windows-tool-again
+cmake --preset windows-tool -B "$again" --fresh >/dev/null
+cmake --build "$again" >/dev/null
+(cd "$again" && cpack -G ZIP >/dev/null)
+cmp "$build/$name.zip" "$again/$name.zip" ||
+  fail "$build/$name.zip and its rebuild in $again differ"
+
+echo "check_zip: $name.zip builds without tests and holds a stripped bruntel.exe and bruntel-check.exe, README.txt and LICENSE.txt in CR LF; under Wine it writes the Linux build's INDEX.TXT; a rebuild elsewhere gives the same bytes"

@@ -13,10 +13,10 @@ declare -A sets=(
   # The Debian package: CPack asks file and dpkg-shlibdeps for its Depends;
   # lintian checks it.
   [package]="dpkg-dev file lintian"
-  # Unit tests, benchmarks, sanitizers, fuzzers, clang-tidy, valgrind, and
-  # the man page's render check.
+  # Unit tests, benchmarks, sanitizers, fuzzers, clang-tidy, clang-format,
+  # valgrind, and the man page's render check.
   [test]="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-          clang-tidy valgrind man-db"
+          clang-tidy clang-format valgrind man-db"
   # The Windows build, cross-compiled with MinGW-w64 (the posix threads
   # flavour) and run under Wine; googletest brings the sources it builds
   # GoogleTest from.

@@ -4,6 +4,8 @@
 # findings to build/fuzz/, never into the committed seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Builds use CMAKE_BUILD_PARALLEL_LEVEL jobs, by default one for each core.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 seconds=${FUZZ_SECONDS:-30}
 cmake --preset fuzz >/dev/null

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Prints the version CMakeLists.txt gives the project, which every other
-# statement of the version must match.
+# Prints the version: that of the changelog's newest entry, which the build
+# takes too (CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-version=$(sed -n 's/^project(bruntel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(sed -n '1s/^bruntel (\([0-9]*\.[0-9]*\.[0-9]*\)).*/\1/p' changelog)
 if [[ -z $version ]]; then
-  echo "version.sh: no project(bruntel VERSION ...) in CMakeLists.txt" >&2
+  echo "version.sh: no 'bruntel (X.Y.Z)' on the changelog's first line" >&2
   exit 1
 fi
 echo "$version"
