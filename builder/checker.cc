@@ -133,7 +133,7 @@ class SourceWatch final : public ScanWatch {
   void topicClosed() override { topicOpen = false; }
   void sourceEnded(bool open) override;
 
-  std::size_t lastLine() const { return line; }
+  std::size_t lastLine() const { return lines.number(); }
 
  private:
   void warn(std::size_t at, std::string text);
@@ -141,9 +141,7 @@ class SourceWatch final : public ScanWatch {
   Check& check;
   std::size_t source;
   std::string file;
-  std::size_t line = 0;
-  std::size_t nextLine = 1;
-  bool full = false;  // the last piece was full: its line may go on
+  PieceLines lines{Scanner::kLinePiece};
   bool phraseMayBeCut = false;
   bool topicOpen = false;
   bool sawTopic = false;
@@ -168,15 +166,9 @@ class LocateWatch final : public ScanWatch {
       : wanted(wanted) {}
   void start(std::string path) {
     file = std::move(path);
-    line = 0;
-    nextLine = 1;
-    full = false;
+    lines = PieceLines(Scanner::kLinePiece);
   }
-  void piece(std::string_view text) override {
-    if (!full) line = nextLine;
-    full = text.size() == Scanner::kLinePiece;
-    if (!full) nextLine = line + 1;
-  }
+  void piece(std::string_view text) override { (void)lines.take(text); }
   void context(std::string_view name, bool, bool, bool ignored) override {
     if (!ignored) contextName = name;
   }
@@ -184,7 +176,7 @@ class LocateWatch final : public ScanWatch {
   void phrase(std::string_view phrase, bool) override {
     auto it = wanted.find(std::string(phrase));
     if (it == wanted.end() || it->second.found) return;
-    it->second = {file, line, contextName, true};
+    it->second = {file, lines.number(), contextName, true};
   }
   void refused(std::size_t, const IndexEntry&) override {}
   void topicClosed() override {}
@@ -194,9 +186,7 @@ class LocateWatch final : public ScanWatch {
   std::unordered_map<std::string, Place>& wanted;
   std::string file;
   std::string contextName;
-  std::size_t line = 0;
-  std::size_t nextLine = 1;
-  bool full = false;
+  PieceLines lines{Scanner::kLinePiece};
 };
 
 // One check of a command line.
@@ -272,17 +262,15 @@ void SourceWatch::warn(std::size_t at, std::string text) {
 }
 
 void SourceWatch::piece(std::string_view text) {
-  if (!full) {
-    line = nextLine;
-  } else if (!text.empty() && phraseMayBeCut) {
+  const bool continues = lines.take(text);
+  const std::size_t line = lines.number();
+  if (continues && !text.empty() && phraseMayBeCut) {
     warn(line, "the line is longer than " +
                    std::to_string(Scanner::kLinePiece) +
                    " characters: its phrase is cut there, and the rest is "
                    "read as a line of its own");
   }
   phraseMayBeCut = false;
-  full = text.size() == Scanner::kLinePiece;
-  if (!full) nextLine = line + 1;
   if (line == 1 &&
       (text.starts_with("\xff\xfe") || text.starts_with("\xfe\xff")))
     warn(line,
@@ -299,51 +287,55 @@ void SourceWatch::piece(std::string_view text) {
 void SourceWatch::context(std::string_view name, bool nameCut, bool glued,
                           bool ignored) {
   if (ignored) {
-    warn(line, "\";CONTEXT\" inside the open topic " + quoted(topicName) +
-                   " (line " + std::to_string(topicLine) +
-                   ") is ignored, and the phrases after it go to that topic; "
-                   "is its \";ENDCONTEXT\" missing?");
+    warn(lines.number(),
+         "\";CONTEXT\" inside the open topic " + quoted(topicName) + " (line " +
+             std::to_string(topicLine) +
+             ") is ignored, and the phrases after it go to that topic; "
+             "is its \";ENDCONTEXT\" missing?");
     return;
   }
   check.countTopic();
   sawTopic = true;
   topicOpen = true;
   topicName = name;
-  topicLine = line;
+  topicLine = lines.number();
   if (glued)
-    warn(line, "the keyword \";CONTEXT\" runs into its text; the name is " +
-                   quoted(name));
+    warn(lines.number(),
+         "the keyword \";CONTEXT\" runs into its text; the name is " +
+             quoted(name));
   if (name.empty())
-    warn(line,
+    warn(lines.number(),
          "\";CONTEXT\" without a name: its phrases link to an empty "
          "context (\";LINK \")");
   if (nameCut)
-    warn(line, "the context name is cut to " +
-                   std::to_string(IndexEntry::kContextLength) +
-                   " characters: " + quoted(name));
+    warn(lines.number(), "the context name is cut to " +
+                             std::to_string(IndexEntry::kContextLength) +
+                             " characters: " + quoted(name));
 }
 
 void SourceWatch::indexOutsideTopic() {
-  warn(line, "\";INDEX\" outside a topic is ignored");
+  warn(lines.number(), "\";INDEX\" outside a topic is ignored");
 }
 
 void SourceWatch::phrase(std::string_view phrase, bool glued) {
   check.countPhrase();
-  phraseLines.push_back(line);
-  phraseMayBeCut = full;
+  phraseLines.push_back(lines.number());
+  phraseMayBeCut = lines.lastFull();
   if (glued)
-    warn(line, "the keyword \";INDEX\" runs into its text; the phrase is " +
-                   quoted(phrase));
-  if (phrase.empty()) warn(line, "empty phrase");
+    warn(lines.number(),
+         "the keyword \";INDEX\" runs into its text; the phrase is " +
+             quoted(phrase));
+  if (phrase.empty()) warn(lines.number(), "empty phrase");
   const auto initial =
       static_cast<unsigned char>(phrase.empty() ? 0 : phrase[0]);
   if (initial >= 128)
-    warn(line, "the phrase " + quoted(phrase) + " begins with byte " +
-                   byteName(initial) +
-                   ", which has no letter heading: it is listed under the "
-                   "heading before it");
+    warn(lines.number(),
+         "the phrase " + quoted(phrase) + " begins with byte " +
+             byteName(initial) +
+             ", which has no letter heading: it is listed under the "
+             "heading before it");
   if (!phrase.empty() && isSpace(phrase.back()))
-    check.blanked(std::string(phrase), source, line, file);
+    check.blanked(std::string(phrase), source, lines.number(), file);
 }
 
 void SourceWatch::refused(std::size_t ordinal, const IndexEntry& entry) {

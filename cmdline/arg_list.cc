@@ -15,17 +15,16 @@ void ArgList::readResponseFile(const std::string& name, DosFiles& files) {
     return;
   }
   TextReader reader(std::move(source));
-  // A full piece leaves the rest of its line, if any, to the next one.
-  std::size_t line = 1;
-  bool full = false;
+  PieceLines lines(kResponsePiece);
+  bool noted = false;  // the line's cut is noted once
   while (reader.good()) {
     std::string_view piece = reader.readLine(kResponsePiece);
-    if (full && !piece.empty() &&
-        (notes.empty() || notes.back().line != line ||
-         notes.back().name != name))
-      notes.push_back({name, line});
-    full = piece.size() == kResponsePiece;
-    if (!full) ++line;
+    if (!lines.take(piece)) {
+      noted = false;
+    } else if (!piece.empty() && !noted) {
+      notes.push_back({name, lines.number()});
+      noted = true;
+    }
     splitArguments(piece, *this);
   }
 }

@@ -114,6 +114,34 @@ class TextWriter {
   bool failure = false;
 };
 
+// Numbers the lines of a file read in pieces of at most `pieceSize`
+// characters: a full piece leaves the rest of its line, if any, to the
+// next one (see TextReader::readLine).
+class PieceLines {
+ public:
+  explicit PieceLines(std::size_t pieceSize) : pieceSize(pieceSize) {}
+
+  // Takes the next piece read; true when it goes on the line of the piece
+  // before it, which it then ends or continues.
+  bool take(std::string_view piece) {
+    const bool continues = full;
+    if (!continues) line = next;
+    full = piece.size() == pieceSize;
+    if (!full) next = line + 1;
+    return continues;
+  }
+  // The line of the last piece taken, from 1; 0 before the first.
+  std::size_t number() const { return line; }
+  // Whether the last piece taken was full, so that its line may go on.
+  bool lastFull() const { return full; }
+
+ private:
+  std::size_t pieceSize;
+  std::size_t line = 0;
+  std::size_t next = 1;
+  bool full = false;
+};
+
 // The text up to its first NUL byte: a NUL ends a line's text, as it ends
 // one read into a C buffer, whatever follows it.
 constexpr std::string_view beforeNul(std::string_view text) {
