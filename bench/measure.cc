@@ -1,8 +1,13 @@
-// Times a command as a whole process:
-//   measure [--cold PROGRAM [ARGS...] --] RUNS DIRECTORY COMMAND [ARGS...]
+// Times a command as a whole process, started directly (no shell):
+//   measure [--cold PROGRAM [ARGS...] --] [--to FILE] [--creates FILE]
+//           RUNS DIRECTORY COMMAND [ARGS...]
 // Runs it once to warm up, then RUNS times in DIRECTORY with standard output
 // thrown away, and prints the median wall time in seconds and the largest
 // peak resident size of the process itself (its own ru_maxrss) in KiB.
+// --to FILE sends standard output to FILE in DIRECTORY instead, a new file
+// each run; --creates FILE names a file the command creates there. Either
+// file is removed before each run, untimed, so that no run pays for
+// truncating the one before's.
 // With --cold, each of the RUNS times is a pair: a warm run right after a
 // run of the command itself, then PROGRAM (untimed), then a cold run; it
 // prints the warm median and peak, then the cold median and peak. A run
@@ -34,14 +39,33 @@ double median(std::vector<double> times) {
   return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
 }
 
-Sample runOnce(char** command, const char* directory) {
+// Where a run writes: its standard output, and the file it creates.
+struct Output {
+  const char* to = nullptr;       // standard output's file, or /dev/null
+  const char* creates = nullptr;  // a file the command itself creates
+};
+
+void removeIn(const char* directory, const char* name) {
+  if (name == nullptr) return;
+  int dir = open(directory, O_RDONLY | O_DIRECTORY);
+  if (dir < 0) return;
+  (void)unlinkat(dir, name, 0);
+  close(dir);
+}
+
+Sample runOnce(char** command, const char* directory, const Output& output) {
+  removeIn(directory, output.to);
+  removeIn(directory, output.creates);
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   pid_t child = fork();
   if (child == 0) {
-    int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, STDOUT_FILENO);
     if (chdir(directory) != 0) _exit(126);
+    int out = output.to != nullptr
+                  ? open(output.to, O_WRONLY | O_CREAT | O_EXCL, 0644)
+                  : open("/dev/null", O_WRONLY);
+    if (out < 0) _exit(126);
+    dup2(out, STDOUT_FILENO);
     execvp(command[0], command);
     _exit(127);
   }
@@ -77,8 +101,8 @@ struct Series {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: measure [--cold PROGRAM [ARGS...] --] RUNS DIRECTORY "
-               "COMMAND [ARGS...]\n");
+               "usage: measure [--cold PROGRAM [ARGS...] --] [--to FILE] "
+               "[--creates FILE] RUNS DIRECTORY COMMAND [ARGS...]\n");
   return 2;
 }
 
@@ -95,6 +119,13 @@ int main(int argc, char** argv) {
     argv += end;
     argc -= end;
   }
+  Output output;
+  while (argc > 2 && (std::strcmp(argv[1], "--to") == 0 ||
+                      std::strcmp(argv[1], "--creates") == 0)) {
+    (argv[1][2] == 't' ? output.to : output.creates) = argv[2];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 4) return usage();
   const int runs = std::atoi(argv[1]);
   const char* directory = argv[2];
@@ -106,15 +137,15 @@ int main(int argc, char** argv) {
   warm.expected = cooled.expected = warmUp.expected =
       expected != nullptr ? std::atoi(expected) : 0;
   // The warm-up run reads the sources into the page cache; it is not kept.
-  if (!warmUp.add(runOnce(command, directory), command)) return 1;
+  if (!warmUp.add(runOnce(command, directory, output), command)) return 1;
   for (int i = 0; i < runs; ++i) {
-    if (!warm.add(runOnce(command, directory), command)) return 1;
+    if (!warm.add(runOnce(command, directory, output), command)) return 1;
     if (cold == nullptr) continue;
-    if (runOnce(cold, ".").status != 0) {
+    if (runOnce(cold, ".", {}).status != 0) {
       std::fprintf(stderr, "measure: %s failed\n", cold[0]);
       return 1;
     }
-    if (!cooled.add(runOnce(command, directory), command)) return 1;
+    if (!cooled.add(runOnce(command, directory, output), command)) return 1;
   }
   std::printf("%.6f %ld", median(warm.times), warm.maxRssKiB);
   if (cold != nullptr)

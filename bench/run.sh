@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Times the whole tool against the floor (cat of the same sources) and a
-# shell pipeline that only finds the unique phrases, on generated corpora of
-# 10^3 to 10^6 phrases (about 2,000 per source), plain and realistic, and on
-# 25,000 and 50,000 small sources. Every command is timed warm (right after
-# a run of itself) and cold (right after fill_memory has filled and freed
-# memory in small blocks, so that no huge page of an earlier run is waiting).
-# Prints Markdown tables of medians, with the least and largest of the
-# paired rounds, and the speed and memory targets as PASS or MISS.
+# Times the whole tool against the floor (cat of the same sources, started
+# directly and writing a new file, as the tool does) and a shell pipeline
+# that only finds the unique phrases, on generated corpora of 10^3 to 10^7
+# phrases (about 2,000 per source), plain and realistic, and on 25,000 and
+# 50,000 small sources. Every command is timed warm (right after a run of
+# itself) and cold (right after fill_memory has filled and freed memory in
+# small blocks, so that no huge page of an earlier run is waiting). Prints
+# Markdown tables of medians, with the least and largest of the paired
+# rounds, how the cost per phrase grows with the size, and the speed and
+# memory targets as PASS or MISS.
 #
 # Settings: RUNS timed rounds per command (default 5; four times as many up
 # to 10^4 phrases), SIZES the phrase counts, CORPORA "plain realistic" or
@@ -19,7 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${RUNS:-5}
-sizes=${SIZES-"1000 10000 100000 1000000"}
+sizes=${SIZES-"1000 10000 100000 1000000 10000000"}
 modes=${CORPORA-"plain realistic"}
 coldMiB=${COLD_MIB:-1536}
 
@@ -51,14 +53,21 @@ corpus() {  # mode phrases sources -> directory, generated once
   echo "$dir"
 }
 
-# Interleaved paired rounds: each round times the tool, cat and the pipeline
-# once each warm and once cold, so that the load of a shared machine falls
-# on all of them alike. Prints one line a round: "tool-warm tool-cold
-# cat-warm cat-cold pipeline-warm pipeline-cold tool-KiB" (seconds).
+# Interleaved paired rounds: each round times the tool, the floor and the
+# pipeline once each warm and once cold, so that the load of a shared
+# machine falls on all of them alike. Prints one line a round: "tool-warm
+# tool-cold floor-warm floor-cold pipeline-warm pipeline-cold tool-KiB"
+# (seconds). The tool and cat are started directly, without a shell, each
+# writing a file it creates anew (measure removes it before each run, so
+# neither pays for truncating the one before's); the pipeline is a shell's.
 rounds() {  # rounds directory
+  local sources
+  mapfile -t sources <"$2/.rsp"
   for ((round = 0; round < $1; ++round)); do
-    read -r tw kw tc kc < <("$measure" "${cold[@]}" 1 "$2" "$tool" 100 '*.HLP')
-    read -r cw _ cc _ < <("$measure" "${cold[@]}" 1 "$2" sh -c 'cat -- *.hlp')
+    read -r tw kw tc kc < <("$measure" "${cold[@]}" --creates INDEX.TXT 1 "$2" \
+                            "$tool" 100 '*.HLP')
+    read -r cw _ cc _ < <("$measure" "${cold[@]}" --to floor.out 1 "$2" \
+                          cat -- "${sources[@]}")
     read -r pw _ pc _ < <("$measure" "${cold[@]}" 1 "$2" sh -c "$pipeline")
     echo "$tw $tc $cw $cc $pw $pc $((kw > kc ? kw : kc))"
   done
@@ -66,8 +75,9 @@ rounds() {  # rounds directory
 
 # Reads the rounds of one corpus and prints its two table rows, warm and
 # cold: medians per phrase, the ratios as the median of the rounds' own
-# ratios with their least and largest. Appends "mode phrases run tool/cat
-# tool/pipeline bytes/phrase" to the results for the targets.
+# ratios with their least and largest. Appends "mode phrases run
+# tool/floor tool/pipeline bytes/phrase tool-µs/phrase" to the results for
+# the growth table and the targets.
 summarise() {  # mode phrases sources
   awk -v mode="$1" -v n="$2" -v s="$3" -v results="$results" '
     function sort(v, m,   i, j, t) {
@@ -90,8 +100,8 @@ summarise() {  # mode phrases sources
         tool = spread(a, NR); toolCat = spread(ac, NR); toolPipe = spread(ap, NR)
         printf "| %s | %d | %d | %s | %s | %.3f | %.3f | %s | %s | %.0f |\n", mode, n, s,
           name[r], tool, median(c, NR), median(p, NR), toolCat, toolPipe, k * 1024 / n
-        printf "%s %d %s %.4f %.4f %.1f\n", mode, n, name[r], median(ac, NR),
-          median(ap, NR), k * 1024 / n >>results
+        printf "%s %d %s %.4f %.4f %.1f %.4f\n", mode, n, name[r], median(ac, NR),
+          median(ap, NR), k * 1024 / n, median(a, NR) >>results
       }
     }'
 }
@@ -100,7 +110,7 @@ bench/check_corpus.sh "$build/make_corpus"
 echo
 echo "Load before: $(uptime)"
 echo
-echo "| corpus | phrases | sources | run | bruntel µs/phrase | cat µs/phrase | pipeline µs/phrase | bruntel/cat | bruntel/pipeline | bytes/phrase |"
+echo "| corpus | phrases | sources | run | bruntel µs/phrase | floor µs/phrase | pipeline µs/phrase | bruntel/floor | bruntel/pipeline | bytes/phrase |"
 echo "|---|---:|---:|---|---:|---:|---:|---:|---:|---:|"
 for mode in $modes; do
   for n in $sizes; do
@@ -119,15 +129,32 @@ for mode in $modes; do
   done
 done
 
+# How the cost per phrase grows: the medians above, each size beside the
+# one before it.
+echo
+echo "| corpus | phrases | warm µs/phrase | cold µs/phrase | cold × the size before | bytes/phrase |"
+echo "|---|---:|---:|---:|---:|---:|"
+awk '$3 == "warm" { warm[$1, $2] = $7 }
+     $3 == "cold" && $1 != "checker" { print $1, $2, warm[$1, $2], $7, $6 }' "$results" |
+  awk '{
+    step = $1 == mode && previous > 0 ? sprintf("%.2f", $4 / previous) : "–"
+    printf "| %s | %d | %.2f | %.2f | %s | %.0f |\n", $1, $2, $3, $4, step, $5
+    mode = $1; previous = $4
+  }'
+
 if [[ ${MANY_SOURCES:-1} != 0 ]]; then
   echo
-  echo "| sources (2 phrases each) | run | cat s | bruntel 1 *.HLP s | × cat | bruntel 1 @list s | × cat |"
+  echo "| sources (2 phrases each) | run | floor s | bruntel 1 *.HLP s | × floor | bruntel 1 @list s | × floor |"
   echo "|---:|---|---:|---:|---:|---:|---:|"
   for count in 25000 50000; do
     dir=$(corpus plain $((count * 2)) "$count")
-    read -r cw _ cc _ < <("$measure" "${cold[@]}" "$runs" "$dir" sh -c 'cat -- *.hlp')
-    read -r sw _ sc _ < <("$measure" "${cold[@]}" "$runs" "$dir" "$tool" 1 '*.HLP')
-    read -r lw _ lc _ < <("$measure" "${cold[@]}" "$runs" "$dir" "$tool" 1 "@$dir/.rsp")
+    mapfile -t sources <"$dir/.rsp"
+    read -r cw _ cc _ < <("$measure" "${cold[@]}" --to floor.out "$runs" "$dir" \
+                          cat -- "${sources[@]}")
+    read -r sw _ sc _ < <("$measure" "${cold[@]}" --creates INDEX.TXT "$runs" \
+                          "$dir" "$tool" 1 '*.HLP')
+    read -r lw _ lc _ < <("$measure" "${cold[@]}" --creates INDEX.TXT "$runs" \
+                          "$dir" "$tool" 1 "@$dir/.rsp")
     awk -v n="$count" -v cw="$cw" -v cc="$cc" -v sw="$sw" -v sc="$sc" -v lw="$lw" -v lc="$lc" 'BEGIN {
       printf "| %d | warm | %.3f | %.3f | %.2f | %.3f | %.2f |\n", n, cw, sw, sw / cw, lw, lw / cw
       printf "| %d | cold | %.3f | %.3f | %.2f | %.3f | %.2f |\n", n, cc, sc, sc / cc, lc, lc / cc }'
@@ -143,7 +170,8 @@ if [[ ${CHECKER:-1} != 0 ]]; then
   echo "| bruntel-check, realistic, 10^6 phrases | bruntel s | bruntel-check s | × time | bruntel MiB | bruntel-check MiB | × memory |"
   echo "|---|---:|---:|---:|---:|---:|---:|"
   for ((round = 0; round < runs; ++round)); do
-    read -r _ _ tc kc < <("$measure" "${cold[@]}" 1 "$dir" "$tool" 100 '*.HLP')
+    read -r _ _ tc kc < <("$measure" "${cold[@]}" --creates INDEX.TXT 1 "$dir" \
+                          "$tool" 100 '*.HLP')
     read -r _ _ cc ck < <(MEASURE_STATUS=1 "$measure" "${cold[@]}" 1 "$dir" \
                           "$checker" 100 '*.HLP')
     echo "$tc $kc $cc $ck"
@@ -167,7 +195,7 @@ if [[ ${ITEM_LISTS:-1} != 0 ]]; then
   # the list costs as it grows, beside the same file read by cat. Linear
   # growth takes ten times as long for ten times the items.
   echo
-  echo "| comma items | run | cat s | bruntel 1 @items s | µs/item |"
+  echo "| comma items | run | floor s | bruntel 1 @items s | µs/item |"
   echo "|---:|---|---:|---:|---:|"
   for count in 100000 1000000; do
     dir=$corpora/items-$count
@@ -180,8 +208,10 @@ if [[ ${ITEM_LISTS:-1} != 0 ]]; then
         >"$dir/items.rsp"
       touch "$dir/.done"
     fi
-    read -r cw _ cc _ < <("$measure" "${cold[@]}" "$runs" "$dir" cat items.rsp)
-    read -r iw _ ic _ < <("$measure" "${cold[@]}" "$runs" "$dir" "$tool" 1 @items.rsp)
+    read -r cw _ cc _ < <("$measure" "${cold[@]}" --to floor.out "$runs" "$dir" \
+                          cat items.rsp)
+    read -r iw _ ic _ < <("$measure" "${cold[@]}" --creates INDEX.TXT "$runs" \
+                          "$dir" "$tool" 1 @items.rsp)
     awk -v n="$count" -v cw="$cw" -v cc="$cc" -v iw="$iw" -v ic="$ic" 'BEGIN {
       printf "| %d | warm | %.3f | %.3f | %.3f |\n", n, cw, iw, iw * 1e6 / n
       printf "| %d | cold | %.3f | %.3f | %.3f |\n", n, cc, ic, ic * 1e6 / n }'
@@ -195,7 +225,7 @@ echo
 # rounds' ratios, and the peak memory of the large runs.
 echo "Targets (cold, realistic corpus):"
 awk -v check="${CHECK_TARGETS:-0}" '
-  $1 == "realistic" && $3 == "cold" { cat[$2] = $4; pipe[$2] = $5; bytes[$2] = $6 }
+  $1 == "realistic" && $3 == "cold" { floor[$2] = $4; pipe[$2] = $5; bytes[$2] = $6 }
   $1 == "checker" { checkTime = $4; checkMemory = $5 }
   function verdict(what, value, limit) {
     if (value == "") { printf "- %s at most %s: not measured\n", what, limit; return }
@@ -204,10 +234,10 @@ awk -v check="${CHECK_TARGETS:-0}" '
     if (!ok) ++missed
   }
   END {
-    verdict("10^3 phrases, bruntel/cat", cat[1000], 1.3)
-    verdict("10^4 phrases, bruntel/pipeline", pipe[10000], 1.0)
-    verdict("10^6 phrases, bruntel/pipeline", pipe[1000000], 1.4)
-    verdict("10^7 phrases, bruntel/pipeline", pipe[10000000], 1.5)
+    verdict("10^3 phrases, bruntel/floor", floor[1000], 1.3)
+    verdict("10^4 phrases, bruntel/pipeline", pipe[10000], 0.8)
+    verdict("10^6 phrases, bruntel/pipeline", pipe[1000000], 1.1)
+    verdict("10^7 phrases, bruntel/pipeline", pipe[10000000], 1.3)
     verdict("10^6 phrases, bytes/phrase", bytes[1000000], 130)
     verdict("10^7 phrases, bytes/phrase", bytes[10000000], 130)
     verdict("10^6 phrases, bruntel-check/bruntel time", checkTime, 2.0)
