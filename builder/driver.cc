@@ -96,6 +96,7 @@ int run(int argc, const char* const* argv, DosFiles& dos, ByteSink& console,
   // between the two and lose an earlier INDEX.TXT.
   // The guard outlives the writer, so that the file is closed before it is
   // removed.
+  index.complete();
   std::optional<OutputGuard> guard;
   TextWriter out;
   std::unique_ptr<ByteSink> sink = dos.createFile(kIndexFile);

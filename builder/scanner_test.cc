@@ -230,10 +230,11 @@ TEST(ScannerTest, RepeatsInLongSourcesKeepExactlyThePhrasesReadBefore) {
 
 TEST(ScannerTest, ARepeatReadBeforeMemoryRunsOutIsStillReported) {
   // The reader's line buffer comes first, then the phrase copies in
-  // reading order, then the index's two buffers for the batch and the node
-  // that takes the first "a". Failing the buffer, a copy of "a" or what the
-  // index takes runs out of memory before the repeat is refused; failing
-  // any copy read after the repeat must not.
+  // reading order, then the six blocks the index takes in the first "a"
+  // with (its collection, the hash slots, a chunk of records and one of
+  // context names, and the list of each). Failing the buffer, a copy of
+  // "a" or what the index takes runs out of memory before the repeat is
+  // refused; failing any copy read after the repeat must not.
   std::string source = ";CONTEXT c\n;INDEX a\n;INDEX a\n";
   constexpr std::size_t kAfter = 30;
   for (std::size_t i = 0; i < kAfter; ++i)
@@ -257,7 +258,7 @@ TEST(ScannerTest, ARepeatReadBeforeMemoryRunsOutIsStillReported) {
         }
       },
       [](bool) {});
-  EXPECT_EQ(injected, 3 + kAfter + 3);
+  EXPECT_EQ(injected, 3 + kAfter + 6);
 }
 
 TEST(ScannerTest, RunningOutOfMemoryThrowsAndLeaksNothing) {

@@ -7,26 +7,13 @@
 #include <memory>
 
 #include "index/index_node.h"
+#include "index/leading_bytes.h"
 #include "index/node_insertion.h"
 #include "index/node_search.h"
 #include "index/prefetch.h"
 
 namespace bruntel {
 namespace {
-
-// The first eight bytes of a phrase, zeros past its end, as one number
-// that orders as the phrases do as far as those bytes go. Built byte by
-// byte, so that it means the same on every byte order.
-std::uint64_t leadingBytes(const char* text) {
-  std::uint64_t head = 0;
-  bool ended = text == nullptr;
-  for (int i = 0; i < 8; ++i) {
-    unsigned char byte = ended ? 0 : static_cast<unsigned char>(text[i]);
-    ended = ended || byte == 0;
-    head = head << 8 | byte;
-  }
-  return head;
-}
 
 // One entry of a sorted piece.
 struct SortKey {

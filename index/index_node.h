@@ -31,9 +31,14 @@ struct FindResult {
   int position = 0;           // entries in `node` that sort before the key
 };
 
+// The nodes, built first if they are not yet (IndexTree::complete).
 struct IndexTree::Nodes {
-  static std::unique_ptr<IndexNode>& root(IndexTree& tree) { return tree.root; }
+  static std::unique_ptr<IndexNode>& root(IndexTree& tree) {
+    tree.complete();
+    return tree.root;
+  }
   static const std::unique_ptr<IndexNode>& root(const IndexTree& tree) {
+    tree.complete();
     return tree.root;
   }
 };

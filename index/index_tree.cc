@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "index/batch_insertion.h"
+#include "index/collected_entries.h"
 #include "index/index_node.h"
 #include "index/node_insertion.h"
 #include "index/node_search.h"
@@ -141,7 +142,19 @@ FindResult findEntry(const IndexTree& tree, const IndexEntry& key) {
 }
 
 bool IndexTree::contains(const IndexEntry& key) const {
+  if (collected) return collected->contains(key);
   return findEntry(*this, key).present;
+}
+
+void IndexTree::complete() const {
+  if (!collected) return;
+  try {
+    root = collected->build();
+  } catch (...) {
+    collected.reset();
+    throw;
+  }
+  collected.reset();
 }
 
 bool IndexTree::insertEntry(const IndexEntry& key) {
@@ -154,6 +167,10 @@ bool IndexTree::insertEntry(const IndexEntry& key) {
 }
 
 const IndexEntry* IndexTree::insertEntries(std::span<IndexEntry> entries) {
+  if (!root) {
+    if (!collected) collected = std::make_unique<CollectedEntries>();
+    return collected->add(entries);
+  }
   return insertBatch(*this, entries, limits);
 }
 
@@ -200,6 +217,7 @@ IndexNode* insertOwned(IndexTree& tree, IndexEntry& carry,
 }
 
 void IndexTree::forEachEntry(Visitor visitor, void* data) const {
+  complete();
   if (!root) return;
   prefetchPhrases(*root);
   walk<true>(*root, [visitor, data](const IndexEntry& entry) {
@@ -208,6 +226,7 @@ void IndexTree::forEachEntry(Visitor visitor, void* data) const {
 }
 
 void IndexTree::forEachContext(ContextVisitor visitor, void* data) const {
+  complete();
   if (!root) return;
   walk<false>(*root, [visitor, data](const IndexEntry& entry) {
     visitor(entry.context, data);

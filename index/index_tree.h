@@ -8,7 +8,8 @@
 
 namespace bruntel {
 
-struct IndexNode;  // index/index_node.h
+struct IndexNode;         // index/index_node.h
+class CollectedEntries;   // index/collected_entries.h
 
 // When a batch goes in sorted, and in what pieces. The defaults suit large
 // trees; tests and fuzzers set them small, so that the sorted path, the
@@ -30,6 +31,11 @@ struct BatchLimits {
 // `parent` pointing back at its node. Entries are never removed, so a node,
 // once made, stays in the tree until the tree is destroyed.
 //
+// While the tree has no nodes, insertEntries only takes its entries in,
+// refusing repeats as it would, and the nodes of all of them are built at
+// once when first needed (see complete): that costs far less than a search
+// of the tree for each.
+//
 // Exhausted memory throws std::bad_alloc; every insertion is then either
 // whole or not made at all.
 class IndexTree {
@@ -46,6 +52,12 @@ class IndexTree {
   // Whether an entry with the phrase of `key` is present.
   bool contains(const IndexEntry& key) const;
 
+  // Builds the nodes of the entries insertEntries took in, if that is not
+  // done: every reading of the tree but contains does it first. A caller
+  // that must not run out of memory later does it itself. Exhausted memory
+  // throws std::bad_alloc, and the tree is then left without them.
+  void complete() const;
+
   // Adds a copy of `key`; false, with the tree unchanged, when an entry with
   // the same phrase is present.
   [[nodiscard]] bool insertEntry(const IndexEntry& key);
@@ -60,7 +72,7 @@ class IndexTree {
   [[nodiscard]] const IndexEntry* insertEntries(std::span<IndexEntry> entries);
 
   // Calls `visitor(entry, data)` for every entry in ascending order of
-  // phrase.
+  // phrase; see complete.
   void forEachEntry(Visitor visitor, void* data) const;
   // The same with any callable taking `const IndexEntry&`.
   template <typename F>
@@ -71,7 +83,7 @@ class IndexTree {
   }
 
   // Calls `visitor(context, data)` with the name of every entry, NUL-ended,
-  // in ascending order of phrase.
+  // in ascending order of phrase; see complete.
   using ContextVisitor = void (*)(const char* context, void* data);
   void forEachContext(ContextVisitor visitor, void* data) const;
   // The same with any callable taking `const char*`.
@@ -87,7 +99,9 @@ class IndexTree {
   struct Nodes;
 
  private:
-  std::unique_ptr<IndexNode> root;
+  // Both set by complete, which reading does first.
+  mutable std::unique_ptr<IndexNode> root;
+  mutable std::unique_ptr<CollectedEntries> collected;
   BatchLimits limits;
 };
 

@@ -730,7 +730,9 @@ TEST(ToolTest, RunningOutOfMemoryEndsWithStatusFour) {
     GTEST_SKIP() << "address-space limits are not enforced here (emulated)";
   ScratchDir dir;
   std::string source = ";CONTEXT many\r\n";
-  for (int i = 0; i < 400000; ++i)
+  // Far more than 48 MiB: 800,000 phrases of about 30 bytes, their entries
+  // and nodes.
+  for (int i = 0; i < 800000; ++i)
     source += ";INDEX a phrase of some length " + std::to_string(i) + "\r\n";
   dir.write("many.hlp", source);
   dir.write("INDEX.TXT", kEarlier);

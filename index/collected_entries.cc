@@ -1,0 +1,345 @@
+#include "index/collected_entries.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <new>
+
+#include "index/leading_bytes.h"
+#include "index/out_of_memory.h"
+
+namespace bruntel {
+namespace {
+
+using Record = CollectedEntries::Record;
+
+constexpr std::size_t kRecordShift = 14;
+constexpr std::size_t kRecordChunk = std::size_t{1} << kRecordShift;
+constexpr std::size_t kContextShift = 12;
+constexpr std::size_t kContextChunk = std::size_t{1} << kContextShift;
+constexpr int kFirstSlotBits = 10;
+// A record's number plus one shares a slot with 32 bits of hash.
+constexpr std::size_t kMostRecords = 0xfffffffe;
+
+// The records as one sequence over their chunks, for the sort and the
+// build, which take them where they are.
+class RecordIterator {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = Record;
+  using difference_type = std::ptrdiff_t;
+  using pointer = Record*;
+  using reference = Record&;
+
+  RecordIterator() = default;
+  RecordIterator(const std::unique_ptr<Record[]>* chunks, std::size_t at)
+      : chunks(chunks), at(at) {}
+
+  reference operator*() const {
+    return chunks[at >> kRecordShift][at & (kRecordChunk - 1)];
+  }
+  pointer operator->() const { return &**this; }
+  reference operator[](difference_type n) const { return *(*this + n); }
+  RecordIterator& operator++() { return *this += 1; }
+  RecordIterator operator++(int) {
+    RecordIterator was = *this;
+    ++*this;
+    return was;
+  }
+  RecordIterator& operator--() { return *this -= 1; }
+  RecordIterator operator--(int) {
+    RecordIterator was = *this;
+    --*this;
+    return was;
+  }
+  RecordIterator& operator+=(difference_type n) {
+    at = static_cast<std::size_t>(static_cast<difference_type>(at) + n);
+    return *this;
+  }
+  RecordIterator& operator-=(difference_type n) { return *this += -n; }
+  friend RecordIterator operator+(RecordIterator i, difference_type n) {
+    return i += n;
+  }
+  friend RecordIterator operator+(difference_type n, RecordIterator i) {
+    return i += n;
+  }
+  friend RecordIterator operator-(RecordIterator i, difference_type n) {
+    return i -= n;
+  }
+  friend difference_type operator-(const RecordIterator& a,
+                                   const RecordIterator& b) {
+    return static_cast<difference_type>(a.at) -
+           static_cast<difference_type>(b.at);
+  }
+  friend auto operator<=>(const RecordIterator& a, const RecordIterator& b) {
+    return a.at <=> b.at;
+  }
+  friend bool operator==(const RecordIterator& a, const RecordIterator& b) {
+    return a.at == b.at;
+  }
+  std::size_t index() const { return at; }
+
+ private:
+  const std::unique_ptr<Record[]>* chunks = nullptr;
+  std::size_t at = 0;
+};
+
+std::uint64_t mix(std::uint64_t x) {
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+  return x ^ (x >> 31);
+}
+
+// Only ever compared within one run, so it may differ with the byte order.
+std::uint64_t hashOf(const char* text) {
+  if (text == nullptr) return mix(0);
+  const std::size_t size = std::strlen(text);
+  std::uint64_t hash = size;
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + at, 8);
+    hash = mix(hash ^ word);
+  }
+  std::uint64_t rest = 0;
+  std::memcpy(&rest, text + at, size - at);
+  return mix(hash ^ rest ^ 0x9e3779b97f4a7c15u);
+}
+
+bool samePhrase(const char* a, const char* b) {
+  return a == nullptr || b == nullptr ? a == b : std::strcmp(a, b) == 0;
+}
+
+// Sorts records that agree in their first `depth` bytes, each with its
+// bytes from `depth` on in `head`: by those first, then each run of equal
+// heads by its next eight bytes, fetched only for the run. A phrase is
+// read once for every eight bytes it shares with another, and the sort
+// itself compares numbers.
+void sortRecords(RecordIterator first, RecordIterator last,
+                 std::size_t depth) {
+  std::sort(first, last,
+            [](const Record& a, const Record& b) { return a.head < b.head; });
+  for (RecordIterator run = first; run != last;) {
+    RecordIterator end = run + 1;
+    while (end != last && end->head == run->head) ++end;
+    if (end - run > 1) {
+      if ((run->head & 0xff) != 0) {
+        // None of the eight bytes ended a phrase: more follow in each.
+        constexpr std::ptrdiff_t kAhead = 8;
+        for (RecordIterator r = run; r != end; ++r) {
+          if (end - r > kAhead) __builtin_prefetch(r[kAhead].text + depth + 8);
+          r->head = leadingBytes(r->text + depth + 8);
+        }
+        sortRecords(run, end, depth + 8);
+      } else {
+        // Phrases cannot repeat, so this is the empty phrase and the
+        // missing one, which sorts before it.
+        std::sort(run, end, [](const Record& a, const Record& b) {
+          return comparePhraseTexts(a.text, b.text) < 0;
+        });
+      }
+    }
+    run = end;
+  }
+}
+
+// The most entries a subtree of `height` levels above its leaves can hold
+// (every node holding 6), and the fewest (every node 3); saturated.
+std::size_t mostEntries(int height) {
+  std::size_t most = 6;
+  for (int h = 0; h < height; ++h)
+    most = most > (SIZE_MAX - 6) / 7 ? SIZE_MAX : 6 + 7 * most;
+  return most;
+}
+[[maybe_unused]] std::size_t fewestEntries(int height) {
+  std::size_t fewest = 3;
+  for (int h = 0; h < height; ++h)
+    fewest = fewest > (SIZE_MAX - 3) / 4 ? SIZE_MAX : 3 + 4 * fewest;
+  return fewest;
+}
+
+// Makes the nodes of sorted records in the order a walk reads them, each
+// holding as many entries as lets its children hold at least their least,
+// and frees each chunk of records once it has gone into them.
+class NodeBuilder {
+ public:
+  NodeBuilder(CollectedEntries::RecordChunks& records, std::size_t total,
+              const CollectedEntries::ContextChunks& contexts)
+      : records(records), total(total), contexts(contexts) {}
+
+  std::unique_ptr<IndexNode> node(std::size_t entries, int height,
+                                  IndexNode* parent) {
+    std::unique_ptr<IndexNode> made(new (std::nothrow) IndexNode);
+    if (!made) throwOutOfMemory();
+    made->parent = parent;
+    if (height == 0) {
+      assert(entries >= 1 && entries <= IndexNode::kMaxEntries);
+      for (std::size_t i = 0; i < entries; ++i) place(made->entries[i]);
+      made->count = static_cast<std::int16_t>(entries);
+      return made;
+    }
+    const std::size_t most = mostEntries(height - 1);
+    // As few entries here as leave the children no more than they can
+    // hold; at least 3 but in the root.
+    std::size_t own = (entries + 1 + most) / (most + 1) - 1;
+    own = std::max<std::size_t>(own, parent != nullptr ? 3 : 1);
+    assert(own <= IndexNode::kMaxEntries);
+    const std::size_t below = entries - own;
+    const std::size_t share = below / (own + 1);
+    const std::size_t larger = below % (own + 1);  // children with one more
+    for (std::size_t i = 0; i <= own; ++i) {
+      const std::size_t size = share + (i < larger ? 1 : 0);
+      assert(size >= fewestEntries(height - 1) && size <= most);
+      made->children[i] = node(size, height - 1, made.get());
+      if (i < own) place(made->entries[i]);
+    }
+    made->count = static_cast<std::int16_t>(own);
+    return made;
+  }
+
+ private:
+  void place(IndexEntry& entry) {
+    // A record's context name lies wherever its topic was read.
+    constexpr std::size_t kAhead = 16;
+    if (next + kAhead < total) __builtin_prefetch(contextOf(at(next + kAhead)));
+    Record& record = at(next);
+    entry.text.reset(record.text);
+    record.text = nullptr;
+    std::memcpy(entry.context, contextOf(record), sizeof entry.context);
+    if (++next % kRecordChunk == 0) records[next / kRecordChunk - 1].reset();
+  }
+  Record& at(std::size_t index) const {
+    return records[index >> kRecordShift][index & (kRecordChunk - 1)];
+  }
+  const char* contextOf(const Record& record) const {
+    return contexts[record.context >> kContextShift]
+                   [record.context & (kContextChunk - 1)];
+  }
+
+  CollectedEntries::RecordChunks& records;
+  const std::size_t total;
+  const CollectedEntries::ContextChunks& contexts;
+  std::size_t next = 0;
+};
+
+}  // namespace
+
+CollectedEntries::~CollectedEntries() {
+  // A build that ran out of memory has freed the chunks it took whole and
+  // taken the texts it placed.
+  for (std::size_t chunk = 0; chunk < records.size(); ++chunk) {
+    if (!records[chunk]) continue;
+    const std::size_t size =
+        std::min(kRecordChunk, count - (chunk << kRecordShift));
+    for (std::size_t i = 0; i < size; ++i) delete[] records[chunk][i].text;
+  }
+}
+
+CollectedEntries::Record& CollectedEntries::record(std::size_t index) const {
+  return records[index >> kRecordShift][index & (kRecordChunk - 1)];
+}
+
+std::uint64_t* CollectedEntries::findSlot(const char* text,
+                                          std::uint64_t hash) const {
+  const auto high = static_cast<std::uint32_t>(hash >> 32);
+  std::size_t at = high >> (32 - slotBits);
+  for (;; at = (at + 1) & slotMask) {
+    std::uint64_t& slot = slots[at];
+    if (slot == 0) return &slot;
+    if (static_cast<std::uint32_t>(slot >> 32) == high &&
+        samePhrase(record((slot & 0xffffffffu) - 1).text, text)) {
+      return &slot;
+    }
+  }
+}
+
+// Twice the slots: each goes where the first bits of its hash, which it
+// keeps, now say.
+void CollectedEntries::growSlots() {
+  const int bits = slots ? slotBits + 1 : kFirstSlotBits;
+  const std::size_t size = std::size_t{1} << bits;
+  std::unique_ptr<std::uint64_t[]> grown(new (std::nothrow)
+                                             std::uint64_t[size]());
+  if (!grown) throwOutOfMemory();
+  for (std::size_t i = 0; slots && i <= slotMask; ++i) {
+    const std::uint64_t slot = slots[i];
+    if (slot == 0) continue;
+    std::size_t at = static_cast<std::uint32_t>(slot >> 32) >> (32 - bits);
+    while (grown[at] != 0) at = (at + 1) & (size - 1);
+    grown[at] = slot;
+  }
+  slots = std::move(grown);
+  slotBits = bits;
+  slotMask = size - 1;
+}
+
+const IndexEntry* CollectedEntries::add(std::span<IndexEntry> entries) {
+  for (IndexEntry& entry : entries) {
+    const char* text = entry.text.get();
+    const std::uint64_t hash = hashOf(text);
+    // Everything taking this entry in needs is allocated before anything
+    // changes: a slot free at half load, its record's room, its context's.
+    if (!slots || 2 * (count + 1) > slotMask + 1) growSlots();
+    std::uint64_t* slot = findSlot(text, hash);
+    if (*slot != 0) return &entry;
+    if (count == kMostRecords) throwOutOfMemory();
+    if (count == records.size() << kRecordShift) {
+      records.push_back(std::unique_ptr<Record[]>(
+          new (std::nothrow) Record[kRecordChunk]));
+      if (!records.back()) {
+        records.pop_back();
+        throwOutOfMemory();
+      }
+    }
+    const char* last =
+        contextCount == 0 ? nullptr
+                          : contexts[(contextCount - 1) >> kContextShift]
+                                    [(contextCount - 1) & (kContextChunk - 1)];
+    const bool newContext =
+        last == nullptr ||
+        std::memcmp(last, entry.context, sizeof entry.context) != 0;
+    if (newContext && contextCount == contexts.size() << kContextShift) {
+      contexts.push_back(std::unique_ptr<Context[]>(
+          new (std::nothrow) Context[kContextChunk]));
+      if (!contexts.back()) {
+        contexts.pop_back();
+        throwOutOfMemory();
+      }
+    }
+    if (newContext) {
+      std::memcpy(contexts[contextCount >> kContextShift]
+                          [contextCount & (kContextChunk - 1)],
+                  entry.context, sizeof entry.context);
+      ++contextCount;
+    }
+    record(count) = {.head = leadingBytes(text),
+                     .text = entry.text.release(),
+                     .context = static_cast<std::uint32_t>(contextCount - 1)};
+    *slot = (hash >> 32 << 32) | (count + 1);
+    ++count;
+  }
+  return nullptr;
+}
+
+bool CollectedEntries::contains(const IndexEntry& key) const {
+  const char* text = key.text.get();
+  return slots && *findSlot(text, hashOf(text)) != 0;
+}
+
+std::unique_ptr<IndexNode> CollectedEntries::build() {
+  slots.reset();
+  if (count == 0) return nullptr;
+  sortRecords(RecordIterator(records.data(), 0),
+              RecordIterator(records.data(), count), 0);
+  int height = 0;
+  while (mostEntries(height) < count) ++height;
+  NodeBuilder builder(records, count, contexts);
+  std::unique_ptr<IndexNode> root = builder.node(count, height, nullptr);
+  records.clear();
+  count = 0;
+  contexts.clear();
+  contextCount = 0;
+  return root;
+}
+
+}  // namespace bruntel
