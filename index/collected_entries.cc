@@ -1,6 +1,7 @@
 #include "index/collected_entries.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <new>
@@ -17,7 +18,12 @@ constexpr std::size_t kRecordShift = 14;
 constexpr std::size_t kRecordChunk = std::size_t{1} << kRecordShift;
 constexpr std::size_t kContextShift = 12;
 constexpr std::size_t kContextChunk = std::size_t{1} << kContextShift;
-constexpr int kFirstSlotBits = 10;
+// The table's first size takes the first batch in at most half full, with
+// at least this many slots, and it grows once three quarters are taken:
+// with 32 bits of hash in each slot, a probe compares phrases only when
+// they are equal, so a fuller table costs little, and its pages are faults
+// a small run pays for.
+constexpr int kFewestSlotBits = 10;
 // A record's number plus one shares a slot with 32 bits of hash.
 constexpr std::size_t kMostRecords = 0xfffffffe;
 
@@ -90,20 +96,32 @@ std::uint64_t mix(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
-// Only ever compared within one run, so it may differ with the byte order.
-std::uint64_t hashOf(const char* text) {
-  if (text == nullptr) return mix(0);
+// What the collection keeps of a phrase: a hash of its bytes, and its first
+// eight bytes as leadingBytes gives them, both from one reading of it.
+struct PhraseKey {
+  std::uint64_t hash;
+  std::uint64_t head;
+};
+
+// The hash reads the bytes as the machine does, so it differs with the byte
+// order; it is only ever compared within one run.
+PhraseKey keyOf(const char* text) {
+  if (text == nullptr) return {mix(0), 0};
   const std::size_t size = std::strlen(text);
+  std::uint64_t first = 0;
+  std::memcpy(&first, text, std::min<std::size_t>(size, 8));
   std::uint64_t hash = size;
   std::size_t at = 0;
   for (; at + 8 <= size; at += 8) {
     std::uint64_t word;
     std::memcpy(&word, text + at, 8);
-    hash = mix(hash ^ word);
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
   }
   std::uint64_t rest = 0;
   std::memcpy(&rest, text + at, size - at);
-  return mix(hash ^ rest ^ 0x9e3779b97f4a7c15u);
+  if constexpr (std::endian::native == std::endian::little)
+    first = __builtin_bswap64(first);
+  return {mix(hash ^ rest), first};
 }
 
 bool samePhrase(const char* a, const char* b) {
@@ -115,22 +133,22 @@ bool samePhrase(const char* a, const char* b) {
 // heads by its next eight bytes, fetched only for the run. A phrase is
 // read once for every eight bytes it shares with another, and the sort
 // itself compares numbers.
-void sortRecords(RecordIterator first, RecordIterator last,
-                 std::size_t depth) {
+template <typename Records>
+void sortByHeads(Records first, Records last, std::size_t depth) {
   std::sort(first, last,
             [](const Record& a, const Record& b) { return a.head < b.head; });
-  for (RecordIterator run = first; run != last;) {
-    RecordIterator end = run + 1;
+  for (Records run = first; run != last;) {
+    Records end = run + 1;
     while (end != last && end->head == run->head) ++end;
     if (end - run > 1) {
       if ((run->head & 0xff) != 0) {
         // None of the eight bytes ended a phrase: more follow in each.
         constexpr std::ptrdiff_t kAhead = 8;
-        for (RecordIterator r = run; r != end; ++r) {
+        for (Records r = run; r != end; ++r) {
           if (end - r > kAhead) __builtin_prefetch(r[kAhead].text + depth + 8);
           r->head = leadingBytes(r->text + depth + 8);
         }
-        sortRecords(run, end, depth + 8);
+        sortByHeads(run, end, depth + 8);
       } else {
         // Phrases cannot repeat, so this is the empty phrase and the
         // missing one, which sorts before it.
@@ -140,6 +158,41 @@ void sortRecords(RecordIterator first, RecordIterator last,
       }
     }
     run = end;
+  }
+}
+
+// All the records: first by their first byte, in place, then each run of
+// one first byte by comparison, which halves the comparisons, whose
+// outcomes the processor cannot guess.
+template <typename Records>
+void sortRecords(Records first, Records last) {
+  constexpr std::size_t kByteValues = 256;
+  if (last - first < static_cast<std::ptrdiff_t>(kByteValues))
+    return sortByHeads(first, last, 0);
+  auto firstByte = [](const Record& r) {
+    return static_cast<std::size_t>(r.head >> 56);
+  };
+  std::size_t next[kByteValues + 1] = {};
+  for (Records r = first; r != last; ++r) ++next[firstByte(*r) + 1];
+  for (std::size_t b = 1; b <= kByteValues; ++b) next[b] += next[b - 1];
+  std::size_t end[kByteValues];
+  for (std::size_t b = 0; b < kByteValues; ++b) end[b] = next[b + 1];
+  for (std::size_t b = 0; b < kByteValues; ++b) {
+    while (next[b] < end[b]) {
+      Record& r = first[static_cast<std::ptrdiff_t>(next[b])];
+      const std::size_t home = firstByte(r);
+      if (home == b) {
+        ++next[b];
+      } else {
+        std::swap(r, first[static_cast<std::ptrdiff_t>(next[home]++)]);
+      }
+    }
+  }
+  std::size_t start = 0;
+  for (std::size_t b = 0; b < kByteValues; ++b) {
+    sortByHeads(first + static_cast<std::ptrdiff_t>(start),
+                first + static_cast<std::ptrdiff_t>(end[b]), 0);
+    start = end[b];
   }
 }
 
@@ -242,7 +295,7 @@ CollectedEntries::Record& CollectedEntries::record(std::size_t index) const {
 std::uint64_t* CollectedEntries::findSlot(const char* text,
                                           std::uint64_t hash) const {
   const auto high = static_cast<std::uint32_t>(hash >> 32);
-  std::size_t at = high >> (32 - slotBits);
+  std::size_t at = slotOf(hash);
   for (;; at = (at + 1) & slotMask) {
     std::uint64_t& slot = slots[at];
     if (slot == 0) return &slot;
@@ -255,8 +308,12 @@ std::uint64_t* CollectedEntries::findSlot(const char* text,
 
 // Twice the slots: each goes where the first bits of its hash, which it
 // keeps, now say.
-void CollectedEntries::growSlots() {
-  const int bits = slots ? slotBits + 1 : kFirstSlotBits;
+void CollectedEntries::growSlots(std::size_t batch) {
+  int bits = slotBits + 1;
+  if (!slots) {
+    bits = kFewestSlotBits;
+    while ((std::size_t{1} << bits) < 2 * batch && bits < 32) ++bits;
+  }
   const std::size_t size = std::size_t{1} << bits;
   std::unique_ptr<std::uint64_t[]> grown(new (std::nothrow)
                                              std::uint64_t[size]());
@@ -274,13 +331,26 @@ void CollectedEntries::growSlots() {
 }
 
 const IndexEntry* CollectedEntries::add(std::span<IndexEntry> entries) {
-  for (IndexEntry& entry : entries) {
+  // The slots of the entries a few places on are asked for while this one
+  // is taken in: in a large table each is a miss.
+  constexpr std::size_t kAhead = 8;
+  PhraseKey keys[kAhead];
+  auto lookAhead = [&](std::size_t i) {
+    keys[i % kAhead] = keyOf(entries[i].text.get());
+    if (slots) __builtin_prefetch(&slots[slotOf(keys[i % kAhead].hash)]);
+  };
+  for (std::size_t i = 0; i < std::min(kAhead, entries.size()); ++i)
+    lookAhead(i);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    IndexEntry& entry = entries[i];
     const char* text = entry.text.get();
-    const std::uint64_t hash = hashOf(text);
+    const PhraseKey key = keys[i % kAhead];
+    if (i + kAhead < entries.size()) lookAhead(i + kAhead);
     // Everything taking this entry in needs is allocated before anything
-    // changes: a slot free at half load, its record's room, its context's.
-    if (!slots || 2 * (count + 1) > slotMask + 1) growSlots();
-    std::uint64_t* slot = findSlot(text, hash);
+    // changes: a free slot, its record's room, its context's.
+    if (!slots || 4 * (count + 1) > 3 * (slotMask + 1))
+      growSlots(entries.size());
+    std::uint64_t* slot = findSlot(text, key.hash);
     if (*slot != 0) return &entry;
     if (count == kMostRecords) throwOutOfMemory();
     if (count == records.size() << kRecordShift) {
@@ -312,10 +382,10 @@ const IndexEntry* CollectedEntries::add(std::span<IndexEntry> entries) {
                   entry.context, sizeof entry.context);
       ++contextCount;
     }
-    record(count) = {.head = leadingBytes(text),
+    record(count) = {.head = key.head,
                      .text = entry.text.release(),
                      .context = static_cast<std::uint32_t>(contextCount - 1)};
-    *slot = (hash >> 32 << 32) | (count + 1);
+    *slot = (key.hash >> 32 << 32) | (count + 1);
     ++count;
   }
   return nullptr;
@@ -323,14 +393,19 @@ const IndexEntry* CollectedEntries::add(std::span<IndexEntry> entries) {
 
 bool CollectedEntries::contains(const IndexEntry& key) const {
   const char* text = key.text.get();
-  return slots && *findSlot(text, hashOf(text)) != 0;
+  return slots && *findSlot(text, keyOf(text).hash) != 0;
 }
 
 std::unique_ptr<IndexNode> CollectedEntries::build() {
   slots.reset();
   if (count == 0) return nullptr;
-  sortRecords(RecordIterator(records.data(), 0),
-              RecordIterator(records.data(), count), 0);
+  // Records in one chunk are sorted through plain pointers.
+  if (records.size() == 1) {
+    sortRecords(records[0].get(), records[0].get() + count);
+  } else {
+    sortRecords(RecordIterator(records.data(), 0),
+                RecordIterator(records.data(), count));
+  }
   int height = 0;
   while (mostEntries(height) < count) ++height;
   NodeBuilder builder(records, count, contexts);

@@ -53,8 +53,14 @@ class CollectedEntries {
   using ContextChunks = std::vector<std::unique_ptr<Context[]>>;
 
  private:
+  // Where a phrase of this hash is looked for first: its first bits.
+  std::size_t slotOf(std::uint64_t hash) const {
+    return static_cast<std::size_t>(hash >> (64 - slotBits));
+  }
   std::uint64_t* findSlot(const char* text, std::uint64_t hash) const;
-  void growSlots();
+  // Makes the first table, for a first batch of `batch` entries, or one
+  // twice as large.
+  void growSlots(std::size_t batch);
   Record& record(std::size_t index) const;
 
   std::size_t count = 0;
