@@ -96,6 +96,16 @@ std::uint64_t mix(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
+// The first eight bytes of a phrase that has at least eight, as
+// leadingBytes gives them.
+std::uint64_t leadingWord(const char* text) {
+  std::uint64_t word;
+  std::memcpy(&word, text, 8);
+  if constexpr (std::endian::native == std::endian::little)
+    word = __builtin_bswap64(word);
+  return word;
+}
+
 // What the collection keeps of a phrase: a hash of its bytes, and its first
 // eight bytes as leadingBytes gives them, both from one reading of it.
 struct PhraseKey {
@@ -108,8 +118,6 @@ struct PhraseKey {
 PhraseKey keyOf(const char* text) {
   if (text == nullptr) return {mix(0), 0};
   const std::size_t size = std::strlen(text);
-  std::uint64_t first = 0;
-  std::memcpy(&first, text, std::min<std::size_t>(size, 8));
   std::uint64_t hash = size;
   std::size_t at = 0;
   for (; at + 8 <= size; at += 8) {
@@ -117,11 +125,12 @@ PhraseKey keyOf(const char* text) {
     std::memcpy(&word, text + at, 8);
     hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
   }
+  // The last bytes one at a time: a copy of a length not known here would
+  // be a call.
   std::uint64_t rest = 0;
-  std::memcpy(&rest, text + at, size - at);
-  if constexpr (std::endian::native == std::endian::little)
-    first = __builtin_bswap64(first);
-  return {mix(hash ^ rest), first};
+  for (std::size_t i = at; i < size; ++i)
+    rest = rest << 8 | static_cast<unsigned char>(text[i]);
+  return {mix(hash ^ rest), size >= 8 ? leadingWord(text) : leadingBytes(text)};
 }
 
 bool samePhrase(const char* a, const char* b) {
