@@ -24,8 +24,26 @@ constexpr std::size_t kContextChunk = std::size_t{1} << kContextShift;
 // they are equal, so a fuller table costs little, and its pages are faults
 // a small run pays for.
 constexpr int kFewestSlotBits = 10;
-// A record's number plus one shares a slot with 32 bits of hash.
-constexpr std::size_t kMostRecords = 0xfffffffe;
+// A record's number plus one shares a slot with 32 bits of hash, which
+// are all the table has to place it by when it grows: at most 2^32 slots,
+// three quarters of them taken.
+constexpr std::size_t kMostRecords = std::size_t{3} << 30;
+constexpr int kMostSlotBits =
+    sizeof(std::size_t) >= 8 ? 32 : 8 * sizeof(std::size_t) - 1;
+
+// Room for `size` more items of a chunked array, taken before anything
+// changes.
+template <typename Item>
+void addChunk(std::vector<std::unique_ptr<Item[]>>& chunks, std::size_t size) {
+  std::unique_ptr<Item[]> chunk(new (std::nothrow) Item[size]);
+  if (!chunk) throwOutOfMemory();
+  chunks.push_back(std::move(chunk));
+}
+
+char* contextAt(const CollectedEntries::ContextChunks& contexts,
+                std::size_t index) {
+  return contexts[index >> kContextShift][index & (kContextChunk - 1)];
+}
 
 // The records as one sequence over their chunks, for the sort and the
 // build, which take them where they are.
@@ -274,8 +292,7 @@ class NodeBuilder {
     return records[index >> kRecordShift][index & (kRecordChunk - 1)];
   }
   const char* contextOf(const Record& record) const {
-    return contexts[record.context >> kContextShift]
-                   [record.context & (kContextChunk - 1)];
+    return contextAt(contexts, record.context);
   }
 
   CollectedEntries::RecordChunks& records;
@@ -315,14 +332,16 @@ std::uint64_t* CollectedEntries::findSlot(const char* text,
   }
 }
 
-// Twice the slots: each goes where the first bits of its hash, which it
-// keeps, now say.
+// The first table, or one of twice the slots, where each taken slot goes
+// where the first bits of its hash, which it keeps, now say.
 void CollectedEntries::growSlots(std::size_t batch) {
   int bits = slotBits + 1;
   if (!slots) {
     bits = kFewestSlotBits;
-    while ((std::size_t{1} << bits) < 2 * batch && bits < 32) ++bits;
+    while ((std::size_t{1} << bits) < 2 * batch && bits < kMostSlotBits)
+      ++bits;
   }
+  if (bits > kMostSlotBits) throwOutOfMemory();
   const std::size_t size = std::size_t{1} << bits;
   std::unique_ptr<std::uint64_t[]> grown(new (std::nothrow)
                                              std::uint64_t[size]());
@@ -362,33 +381,17 @@ const IndexEntry* CollectedEntries::add(std::span<IndexEntry> entries) {
     std::uint64_t* slot = findSlot(text, key.hash);
     if (*slot != 0) return &entry;
     if (count == kMostRecords) throwOutOfMemory();
-    if (count == records.size() << kRecordShift) {
-      records.push_back(std::unique_ptr<Record[]>(
-          new (std::nothrow) Record[kRecordChunk]));
-      if (!records.back()) {
-        records.pop_back();
-        throwOutOfMemory();
-      }
-    }
-    const char* last =
-        contextCount == 0 ? nullptr
-                          : contexts[(contextCount - 1) >> kContextShift]
-                                    [(contextCount - 1) & (kContextChunk - 1)];
+    if (count == records.size() << kRecordShift)
+      addChunk(records, kRecordChunk);
     const bool newContext =
-        last == nullptr ||
-        std::memcmp(last, entry.context, sizeof entry.context) != 0;
-    if (newContext && contextCount == contexts.size() << kContextShift) {
-      contexts.push_back(std::unique_ptr<Context[]>(
-          new (std::nothrow) Context[kContextChunk]));
-      if (!contexts.back()) {
-        contexts.pop_back();
-        throwOutOfMemory();
-      }
-    }
+        contextCount == 0 || std::memcmp(contextAt(contexts, contextCount - 1),
+                                         entry.context,
+                                         sizeof entry.context) != 0;
+    if (newContext && contextCount == contexts.size() << kContextShift)
+      addChunk(contexts, kContextChunk);
     if (newContext) {
-      std::memcpy(contexts[contextCount >> kContextShift]
-                          [contextCount & (kContextChunk - 1)],
-                  entry.context, sizeof entry.context);
+      std::memcpy(contextAt(contexts, contextCount), entry.context,
+                  sizeof entry.context);
       ++contextCount;
     }
     record(count) = {.head = key.head,
