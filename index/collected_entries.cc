@@ -115,8 +115,7 @@ bool samePhrase(const char* a, const char* b) {
 // heads by its next eight bytes, fetched only for the run. A phrase is
 // read once for every eight bytes it shares with another, and the sort
 // itself compares numbers.
-void sortRecords(RecordIterator first, RecordIterator last,
-                 std::size_t depth) {
+void sortRecords(RecordIterator first, RecordIterator last, std::size_t depth) {
   std::sort(first, last,
             [](const Record& a, const Record& b) { return a.head < b.head; });
   for (RecordIterator run = first; run != last;) {
@@ -284,17 +283,17 @@ const IndexEntry* CollectedEntries::add(std::span<IndexEntry> entries) {
     if (*slot != 0) return &entry;
     if (count == kMostRecords) throwOutOfMemory();
     if (count == records.size() << kRecordShift) {
-      records.push_back(std::unique_ptr<Record[]>(
-          new (std::nothrow) Record[kRecordChunk]));
+      records.push_back(
+          std::unique_ptr<Record[]>(new (std::nothrow) Record[kRecordChunk]));
       if (!records.back()) {
         records.pop_back();
         throwOutOfMemory();
       }
     }
-    const char* last =
-        contextCount == 0 ? nullptr
-                          : contexts[(contextCount - 1) >> kContextShift]
-                                    [(contextCount - 1) & (kContextChunk - 1)];
+    const char* last = contextCount == 0
+                           ? nullptr
+                           : contexts[(contextCount - 1) >> kContextShift]
+                                     [(contextCount - 1) & (kContextChunk - 1)];
     const bool newContext =
         last == nullptr ||
         std::memcmp(last, entry.context, sizeof entry.context) != 0;
