@@ -60,7 +60,10 @@ class RecordIterator {
   friend RecordIterator operator+(RecordIterator i, difference_type n) {
     return i += n;
   }
-  friend RecordIterator operator+(difference_type n, RecordIterator i) {
+  // Part of what a random-access iterator offers, though the sort uses
+  // only the other order.
+  [[maybe_unused]] friend RecordIterator operator+(difference_type n,
+                                                   RecordIterator i) {
     return i += n;
   }
   friend RecordIterator operator-(RecordIterator i, difference_type n) {
