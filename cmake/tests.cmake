@@ -63,7 +63,7 @@ endfunction()
 
 bruntel_unit_test(index_test
   SOURCES index/index_entry_test.cc index/index_tree_test.cc
-          index/node_search_test.cc
+          index/node_search_test.cc index/collected_entries_test.cc
   LIBRARIES bruntel_index bruntel_test_tree bruntel_test_alloc)
 
 bruntel_unit_test(dos_test

@@ -207,7 +207,10 @@ class NodeBuilder {
     Record& record = at(next);
     entry.text.reset(record.text);
     record.text = nullptr;
-    std::memcpy(entry.context, contextOf(record), sizeof entry.context);
+    // An entry without a phrase is left without a name, as a copy of it
+    // is; the node's entry is still default-built.
+    if (entry.text)
+      std::memcpy(entry.context, contextOf(record), sizeof entry.context);
     if (++next % kRecordChunk == 0) records[next / kRecordChunk - 1].reset();
   }
   Record& at(std::size_t index) const {
