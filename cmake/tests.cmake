@@ -254,12 +254,17 @@ else()
   if(VALGRIND)
     # Valgrind would bypass the tests' own operator new unless told not to
     # intercept the executable's; each sweep then proves it failed
-    # allocations.
+    # allocations. The builder's sweeps, and the index's own.
     add_test(NAME Valgrind.AllocationFailureSweeps
              COMMAND ${VALGRIND} -q --error-exitcode=99 --leak-check=full
                      --errors-for-leak-kinds=definite,indirect
                      --soname-synonyms=somalloc=nouserintercepts
                      $<TARGET_FILE:builder_test> --gtest_filter=*OutOfMemory*)
+    add_test(NAME Valgrind.IndexAllocationFailureSweeps
+             COMMAND ${VALGRIND} -q --error-exitcode=99 --leak-check=full
+                     --errors-for-leak-kinds=definite,indirect
+                     --soname-synonyms=somalloc=nouserintercepts
+                     $<TARGET_FILE:index_test> --gtest_filter=*OutOfMemory*)
   endif()
 endif()
 
