@@ -63,7 +63,7 @@ endfunction()
 
 bruntel_unit_test(index_test
   SOURCES index/index_entry_test.cc index/index_tree_test.cc
-          index/node_search_test.cc
+          index/node_search_test.cc index/collected_entries_test.cc
   LIBRARIES bruntel_index bruntel_test_tree bruntel_test_alloc)
 
 bruntel_unit_test(dos_test
@@ -254,12 +254,17 @@ else()
   if(VALGRIND)
     # Valgrind would bypass the tests' own operator new unless told not to
     # intercept the executable's; each sweep then proves it failed
-    # allocations.
+    # allocations. The builder's sweeps, and the index's own.
     add_test(NAME Valgrind.AllocationFailureSweeps
              COMMAND ${VALGRIND} -q --error-exitcode=99 --leak-check=full
                      --errors-for-leak-kinds=definite,indirect
                      --soname-synonyms=somalloc=nouserintercepts
                      $<TARGET_FILE:builder_test> --gtest_filter=*OutOfMemory*)
+    add_test(NAME Valgrind.IndexAllocationFailureSweeps
+             COMMAND ${VALGRIND} -q --error-exitcode=99 --leak-check=full
+                     --errors-for-leak-kinds=definite,indirect
+                     --soname-synonyms=somalloc=nouserintercepts
+                     $<TARGET_FILE:index_test> --gtest_filter=*OutOfMemory*)
   endif()
 endif()
 

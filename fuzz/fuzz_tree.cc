@@ -2,7 +2,9 @@
 // one or in batches, the same order, and every structural rule. The batch
 // limits are small and chosen by the input, so that small trees take
 // batches in pieces and groups of every size, or pieces of 300 keys, which
-// are split by their first byte.
+// are split by their first byte. The input also chooses whether batches go
+// through the tree's own insertEntries, so that a fresh tree takes them in
+// without nodes until it is first read, and builds them then.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,9 +55,17 @@ void addGenerated(std::string_view seed, std::vector<std::string>& batch) {
 }
 
 struct Run {
+  Run(const BatchLimits& limits, bool collect)
+      : tree(limits), limits(limits), collect(collect) {}
+
   IndexTree tree;
+  // The phrases the tree must hold. Each entry is named by its phrase, cut
+  // to a name's length, so that a name gone with another phrase shows.
   std::set<std::string> model;
   BatchLimits limits;
+  // Batches through tree.insertEntries, with the tree's own limits set to
+  // `limits`, rather than straight to the tree's path.
+  bool collect;
   std::size_t checkedAt = 0;
 
   // A full walk each time the tree has grown to a power of two entries
@@ -69,7 +79,7 @@ struct Run {
   }
 
   void insertOne(const std::string& phrase) {
-    IndexEntry key(phrase, "ctx");
+    IndexEntry key(phrase, phrase);
     bool added = tree.insertEntry(key);
     if (added != model.insert(phrase).second) std::abort();
     if (!tree.contains(key)) std::abort();
@@ -77,17 +87,33 @@ struct Run {
   }
 
   // A batch must add what one-by-one insertion would add before the first
-  // refusal, and refuse the same entry.
+  // refusal, and refuse the same entry; the entries added have handed over
+  // their phrases, the others are as they were.
   void insertBatchOf(const std::vector<std::string>& phrases) {
     if (phrases.empty()) return;
     std::vector<IndexEntry> batch;
-    for (const std::string& p : phrases) batch.emplace_back(p, "ctx");
+    for (const std::string& p : phrases) batch.emplace_back(p, p);
     std::size_t expected = 0;
     while (expected < phrases.size() && model.insert(phrases[expected]).second)
       ++expected;
-    const IndexEntry* refused = insertBatch(tree, batch, limits);
+    const IndexEntry* refused =
+        collect ? tree.insertEntries(batch) : insertBatch(tree, batch, limits);
     if (refused != (expected < batch.size() ? &batch[expected] : nullptr))
       std::abort();
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      const char* text = batch[i].text.get();
+      if (i < expected ? text != nullptr
+                       : text == nullptr || phrases[i] != text) {
+        std::abort();
+      }
+    }
+    if (collect) {
+      // Answered by what a fresh tree took in, which no reading has built.
+      for (const std::string& p : phrases) {
+        if (tree.contains(IndexEntry(p, "")) != (model.count(p) != 0))
+          std::abort();
+      }
+    }
     // What the tree then holds is compared with the model at the end.
     check();
   }
@@ -97,7 +123,8 @@ struct Run {
     auto expected = model.begin();
     bool same = true;
     tree.forEachEntry([&](const IndexEntry& entry) {
-      same = same && expected != model.end() && *expected == entry.text.get();
+      same = same && expected != model.end() && *expected == entry.text.get() &&
+             expected->substr(0, IndexEntry::kContextLength) == entry.context;
       ++expected;
     });
     if (!same || expected != model.end()) std::abort();
@@ -109,20 +136,23 @@ struct Run {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  Run run;
   // The first byte sets the limits: pieces of 1 to 7 keys or of 300,
   // groups of 1 to 4, and searches in groups from height 0 (an empty tree)
-  // to 3 on.
+  // to 3 on; its top bit sends the batches through insertEntries.
+  BatchLimits limits;
+  bool collect = false;
   if (!input.empty()) {
     auto byte = static_cast<unsigned char>(input[0]);
-    run.limits = {
-        .sortedBatch = (byte & 7u) == 7 ? kLongPiece : 1u + (byte & 7u),
-        .minGroupHeight = (byte >> 3) & 3,
-        .searchGroup = 1u + (byte >> 5 & 3u)};
+    limits = {.sortedBatch = (byte & 7u) == 7 ? kLongPiece : 1u + (byte & 7u),
+              .minGroupHeight = (byte >> 3) & 3,
+              .searchGroup = 1u + (byte >> 5 & 3u)};
+    collect = (byte & 0x80u) != 0;
     input.remove_prefix(1);
   }
+  Run run(limits, collect);
   // Each line is a phrase; consecutive lines with a leading '+' or '*' go
-  // in as one batch, the others one by one.
+  // in as one batch, and a leading '-' starts the next batch without
+  // reading the tree; the other lines go in one by one.
   std::vector<std::string> batch;
   int generated = 0;
   for (int lines = 0; lines < kMaxLines && !input.empty(); ++lines) {
@@ -135,7 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       addGenerated(std::string_view(phrase).substr(1), batch);
       continue;
     }
-    if (!phrase.empty() && phrase[0] == '+') {
+    if (!phrase.empty() && phrase[0] == '-') {
+      run.insertBatchOf(batch);
+      batch.clear();
+    }
+    if (!phrase.empty() && (phrase[0] == '+' || phrase[0] == '-')) {
       batch.push_back(phrase.substr(1));
       continue;
     }

@@ -84,7 +84,10 @@ class RecordIterator {
   friend RecordIterator operator+(RecordIterator i, difference_type n) {
     return i += n;
   }
-  friend RecordIterator operator+(difference_type n, RecordIterator i) {
+  // Part of what a random-access iterator offers, though the sort uses
+  // only the other order.
+  [[maybe_unused]] friend RecordIterator operator+(difference_type n,
+                                                   RecordIterator i) {
     return i += n;
   }
   friend RecordIterator operator-(RecordIterator i, difference_type n) {
@@ -285,7 +288,10 @@ class NodeBuilder {
     Record& record = at(next);
     entry.text.reset(record.text);
     record.text = nullptr;
-    std::memcpy(entry.context, contextOf(record), sizeof entry.context);
+    // An entry without a phrase is left without a name, as a copy of it
+    // is; the node's entry is still default-built.
+    if (entry.text)
+      std::memcpy(entry.context, contextOf(record), sizeof entry.context);
     if (++next % kRecordChunk == 0) records[next / kRecordChunk - 1].reset();
   }
   Record& at(std::size_t index) const {
@@ -338,8 +344,7 @@ void CollectedEntries::growSlots(std::size_t batch) {
   int bits = slotBits + 1;
   if (!slots) {
     bits = kFewestSlotBits;
-    while ((std::size_t{1} << bits) < 2 * batch && bits < kMostSlotBits)
-      ++bits;
+    while ((std::size_t{1} << bits) < 2 * batch && bits < kMostSlotBits) ++bits;
   }
   if (bits > kMostSlotBits) throwOutOfMemory();
   const std::size_t size = std::size_t{1} << bits;
@@ -384,9 +389,9 @@ const IndexEntry* CollectedEntries::add(std::span<IndexEntry> entries) {
     if (count == records.size() << kRecordShift)
       addChunk(records, kRecordChunk);
     const bool newContext =
-        contextCount == 0 || std::memcmp(contextAt(contexts, contextCount - 1),
-                                         entry.context,
-                                         sizeof entry.context) != 0;
+        contextCount == 0 ||
+        std::memcmp(contextAt(contexts, contextCount - 1), entry.context,
+                    sizeof entry.context) != 0;
     if (newContext && contextCount == contexts.size() << kContextShift)
       addChunk(contexts, kContextChunk);
     if (newContext) {

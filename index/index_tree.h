@@ -8,8 +8,8 @@
 
 namespace bruntel {
 
-struct IndexNode;         // index/index_node.h
-class CollectedEntries;   // index/collected_entries.h
+struct IndexNode;        // index/index_node.h
+class CollectedEntries;  // index/collected_entries.h
 
 // When a batch goes in sorted, and in what pieces. The defaults suit large
 // trees; tests and fuzzers set them small, so that the sorted path, the

@@ -7,6 +7,7 @@ namespace bruntel::test {
 namespace {
 
 struct Checker {
+  bool missingPhraseAllowed = false;
   int leafDepth = -1;
 
   std::string node(const IndexNode& n, const IndexNode* parent,
@@ -16,7 +17,8 @@ struct Checker {
       return "node holds " + std::to_string(n.count) + " entries";
     }
     for (int i = 0; i < n.count; ++i) {
-      if (!n.entries[i].text) return "entry without phrase";
+      if (!n.entries[i].text && !missingPhraseAllowed)
+        return "entry without phrase";
       if (i > 0 && !sortsBefore(n.entries[i - 1], n.entries[i]))
         return "entries out of order";
       if (low && !sortsBefore(*low, n.entries[i]))
@@ -54,10 +56,11 @@ void collectInner(const IndexNode& node, std::vector<std::string>& inner) {
 
 }  // namespace
 
-std::string checkTree(const IndexTree& tree) {
+std::string checkTree(const IndexTree& tree, bool missingPhraseAllowed) {
   const IndexNode* root = rootNode(tree);
   if (root == nullptr) return "";
-  return Checker().node(*root, nullptr, nullptr, nullptr, 0);
+  return Checker{.missingPhraseAllowed = missingPhraseAllowed}.node(
+      *root, nullptr, nullptr, nullptr, 0);
 }
 
 int treeHeight(const IndexTree& tree) {

@@ -13,7 +13,9 @@ namespace bruntel::test {
 // the root and 3 to 6 below it, strictly ascending phrases within and
 // across nodes, all leaves at one depth, unused child links null, every
 // child's parent pointing back. Returns the first violation, or "".
-std::string checkTree(const IndexTree& tree);
+// An entry without a phrase is one too, unless `missingPhraseAllowed`: a
+// tree that was given one holds it before every phrase.
+std::string checkTree(const IndexTree& tree, bool missingPhraseAllowed = false);
 
 // Levels from the root to the leaves; 0 for an empty tree.
 int treeHeight(const IndexTree& tree);
