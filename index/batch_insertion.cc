@@ -24,8 +24,6 @@ struct SortKey {
   std::int16_t position;  // the key's slot in `hint`
 };
 
-constexpr std::size_t kByteValues = 256;
-
 std::size_t firstByte(const SortKey& key) {
   return static_cast<std::size_t>(key.head >> 56);
 }
@@ -156,34 +154,10 @@ void BatchInsertion::sortByPhrase(std::span<const IndexEntry> piece) {
     int order = compareKeys(x, y);
     return order < 0 || (order == 0 && x.reading < y.reading);
   };
-  // A piece shorter than the byte values costs less to sort than to split.
-  if (keys.size() < kByteValues) {
-    std::sort(keys.data(), keys.data() + keys.size(), byPhrase);
-    return;
-  }
-  // A longer one first by the first byte, in place, then each run of one
-  // first byte by comparison: that halves the comparisons, whose outcomes
-  // the processor cannot guess.
-  std::size_t next[kByteValues + 1] = {};
-  for (const SortKey& key : keys) ++next[firstByte(key) + 1];
-  for (std::size_t b = 1; b <= kByteValues; ++b) next[b] += next[b - 1];
-  std::size_t end[kByteValues];
-  for (std::size_t b = 0; b < kByteValues; ++b) end[b] = next[b + 1];
-  for (std::size_t b = 0; b < kByteValues; ++b) {
-    while (next[b] < end[b]) {
-      std::size_t home = firstByte(keys[next[b]]);
-      if (home == b) {
-        ++next[b];
-      } else {
-        std::swap(keys[next[b]], keys[next[home]++]);
-      }
-    }
-  }
-  std::size_t start = 0;
-  for (std::size_t b = 0; b < kByteValues; ++b) {
-    std::sort(keys.data() + start, keys.data() + end[b], byPhrase);
-    start = end[b];
-  }
+  sortSplitByFirstByte(keys.data(), keys.data() + keys.size(), firstByte,
+                       [&byPhrase](SortKey* begin, SortKey* end) {
+                         std::sort(begin, end, byPhrase);
+                       });
 }
 
 // Of equal phrases the first read is kept and the later ones refused: the

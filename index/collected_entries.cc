@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "index/leading_bytes.h"
 #include "index/out_of_memory.h"
@@ -104,7 +110,6 @@ class RecordIterator {
   friend bool operator==(const RecordIterator& a, const RecordIterator& b) {
     return a.at == b.at;
   }
-  std::size_t index() const { return at; }
 
  private:
   const std::unique_ptr<Record[]>* chunks = nullptr;
@@ -191,39 +196,12 @@ void sortByHeads(Records first, Records last, std::size_t depth) {
   }
 }
 
-// All the records: first by their first byte, in place, then each run of
-// one first byte by comparison, which halves the comparisons, whose
-// outcomes the processor cannot guess.
 template <typename Records>
 void sortRecords(Records first, Records last) {
-  constexpr std::size_t kByteValues = 256;
-  if (last - first < static_cast<std::ptrdiff_t>(kByteValues))
-    return sortByHeads(first, last, 0);
-  auto firstByte = [](const Record& r) {
-    return static_cast<std::size_t>(r.head >> 56);
-  };
-  std::size_t next[kByteValues + 1] = {};
-  for (Records r = first; r != last; ++r) ++next[firstByte(*r) + 1];
-  for (std::size_t b = 1; b <= kByteValues; ++b) next[b] += next[b - 1];
-  std::size_t end[kByteValues];
-  for (std::size_t b = 0; b < kByteValues; ++b) end[b] = next[b + 1];
-  for (std::size_t b = 0; b < kByteValues; ++b) {
-    while (next[b] < end[b]) {
-      Record& r = first[static_cast<std::ptrdiff_t>(next[b])];
-      const std::size_t home = firstByte(r);
-      if (home == b) {
-        ++next[b];
-      } else {
-        std::swap(r, first[static_cast<std::ptrdiff_t>(next[home]++)]);
-      }
-    }
-  }
-  std::size_t start = 0;
-  for (std::size_t b = 0; b < kByteValues; ++b) {
-    sortByHeads(first + static_cast<std::ptrdiff_t>(start),
-                first + static_cast<std::ptrdiff_t>(end[b]), 0);
-    start = end[b];
-  }
+  sortSplitByFirstByte(
+      first, last,
+      [](const Record& r) { return static_cast<std::size_t>(r.head >> 56); },
+      [](Records begin, Records end) { sortByHeads(begin, end, 0); });
 }
 
 // The most entries a subtree of `height` levels above its leaves can hold

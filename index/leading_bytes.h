@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
-// Private to index/: the number that orders phrases by their first bytes.
+// Private to index/: the number that orders phrases by their first bytes,
+// and the sort's first step by the first of them.
 
 namespace bruntel {
 
@@ -20,6 +23,43 @@ inline std::uint64_t leadingBytes(const char* text) {
     head = head << 8 | byte;
   }
   return head;
+}
+
+// Sorting by the first byte first, in place, and then each run of one
+// first byte by comparison halves the comparisons, whose outcomes the
+// processor cannot guess; a range shorter than the byte values costs less
+// to sort than to split. So: sorts the items from `first` to `last` with
+// `sort(begin, end)`, after splitting a long range by `firstByte(item)`.
+template <typename Items, typename FirstByte, typename Sort>
+void sortSplitByFirstByte(Items first, Items last, FirstByte firstByte,
+                          Sort sort) {
+  constexpr std::size_t kByteValues = 256;
+  if (last - first < static_cast<std::ptrdiff_t>(kByteValues))
+    return sort(first, last);
+  std::size_t next[kByteValues + 1] = {};
+  for (Items item = first; item != last; ++item) ++next[firstByte(*item) + 1];
+  for (std::size_t b = 1; b <= kByteValues; ++b) next[b] += next[b - 1];
+  std::size_t end[kByteValues];
+  for (std::size_t b = 0; b < kByteValues; ++b) end[b] = next[b + 1];
+  auto at = [first](std::size_t i) -> decltype(*first) {
+    return first[static_cast<std::ptrdiff_t>(i)];
+  };
+  for (std::size_t b = 0; b < kByteValues; ++b) {
+    while (next[b] < end[b]) {
+      const std::size_t home = firstByte(at(next[b]));
+      if (home == b) {
+        ++next[b];
+      } else {
+        std::swap(at(next[b]), at(next[home]++));
+      }
+    }
+  }
+  std::size_t start = 0;
+  for (std::size_t b = 0; b < kByteValues; ++b) {
+    sort(first + static_cast<std::ptrdiff_t>(start),
+         first + static_cast<std::ptrdiff_t>(end[b]));
+    start = end[b];
+  }
 }
 
 }  // namespace bruntel
