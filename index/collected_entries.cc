@@ -46,6 +46,11 @@ void addChunk(std::vector<std::unique_ptr<Item[]>>& chunks, std::size_t size) {
   chunks.push_back(std::move(chunk));
 }
 
+Record& recordAt(const CollectedEntries::RecordChunks& records,
+                 std::size_t index) {
+  return records[index >> kRecordShift][index & (kRecordChunk - 1)];
+}
+
 char* contextAt(const CollectedEntries::ContextChunks& contexts,
                 std::size_t index) {
   return contexts[index >> kContextShift][index & (kContextChunk - 1)];
@@ -62,12 +67,10 @@ class RecordIterator {
   using reference = Record&;
 
   RecordIterator() = default;
-  RecordIterator(const std::unique_ptr<Record[]>* chunks, std::size_t at)
-      : chunks(chunks), at(at) {}
+  RecordIterator(const CollectedEntries::RecordChunks& chunks, std::size_t at)
+      : chunks(&chunks), at(at) {}
 
-  reference operator*() const {
-    return chunks[at >> kRecordShift][at & (kRecordChunk - 1)];
-  }
+  reference operator*() const { return recordAt(*chunks, at); }
   pointer operator->() const { return &**this; }
   reference operator[](difference_type n) const { return *(*this + n); }
   RecordIterator& operator++() { return *this += 1; }
@@ -112,7 +115,7 @@ class RecordIterator {
   }
 
  private:
-  const std::unique_ptr<Record[]>* chunks = nullptr;
+  const CollectedEntries::RecordChunks* chunks = nullptr;
   std::size_t at = 0;
 };
 
@@ -262,8 +265,9 @@ class NodeBuilder {
   void place(IndexEntry& entry) {
     // A record's context name lies wherever its topic was read.
     constexpr std::size_t kAhead = 16;
-    if (next + kAhead < total) __builtin_prefetch(contextOf(at(next + kAhead)));
-    Record& record = at(next);
+    if (next + kAhead < total)
+      __builtin_prefetch(contextOf(recordAt(records, next + kAhead)));
+    Record& record = recordAt(records, next);
     entry.text.reset(record.text);
     record.text = nullptr;
     // An entry without a phrase is left without a name, as a copy of it
@@ -271,9 +275,6 @@ class NodeBuilder {
     if (entry.text)
       std::memcpy(entry.context, contextOf(record), sizeof entry.context);
     if (++next % kRecordChunk == 0) records[next / kRecordChunk - 1].reset();
-  }
-  Record& at(std::size_t index) const {
-    return records[index >> kRecordShift][index & (kRecordChunk - 1)];
   }
   const char* contextOf(const Record& record) const {
     return contextAt(contexts, record.context);
@@ -298,10 +299,6 @@ CollectedEntries::~CollectedEntries() {
   }
 }
 
-CollectedEntries::Record& CollectedEntries::record(std::size_t index) const {
-  return records[index >> kRecordShift][index & (kRecordChunk - 1)];
-}
-
 std::uint64_t* CollectedEntries::findSlot(const char* text,
                                           std::uint64_t hash) const {
   const auto high = static_cast<std::uint32_t>(hash >> 32);
@@ -310,7 +307,7 @@ std::uint64_t* CollectedEntries::findSlot(const char* text,
     std::uint64_t& slot = slots[at];
     if (slot == 0) return &slot;
     if (static_cast<std::uint32_t>(slot >> 32) == high &&
-        samePhrase(record((slot & 0xffffffffu) - 1).text, text)) {
+        samePhrase(recordAt(records, (slot & 0xffffffffu) - 1).text, text)) {
       return &slot;
     }
   }
@@ -377,9 +374,10 @@ const IndexEntry* CollectedEntries::add(std::span<IndexEntry> entries) {
                   sizeof entry.context);
       ++contextCount;
     }
-    record(count) = {.head = key.head,
-                     .text = entry.text.release(),
-                     .context = static_cast<std::uint32_t>(contextCount - 1)};
+    recordAt(records, count) = {
+        .head = key.head,
+        .text = entry.text.release(),
+        .context = static_cast<std::uint32_t>(contextCount - 1)};
     *slot = (key.hash >> 32 << 32) | (count + 1);
     ++count;
   }
@@ -398,8 +396,7 @@ std::unique_ptr<IndexNode> CollectedEntries::build() {
   if (records.size() == 1) {
     sortRecords(records[0].get(), records[0].get() + count);
   } else {
-    sortRecords(RecordIterator(records.data(), 0),
-                RecordIterator(records.data(), count));
+    sortRecords(RecordIterator(records, 0), RecordIterator(records, count));
   }
   int height = 0;
   while (mostEntries(height) < count) ++height;

@@ -61,7 +61,6 @@ class CollectedEntries {
   // Makes the first table, for a first batch of `batch` entries, or one
   // twice as large.
   void growSlots(std::size_t batch);
-  Record& record(std::size_t index) const;
 
   std::size_t count = 0;
   // In chunks, so that taking in more never moves what is there; a build
