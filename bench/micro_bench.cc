@@ -66,6 +66,8 @@ void BM_InsertShuffledInBatches(benchmark::State& state) {
       const IndexEntry* refused = tree.insertEntries(batch);
       benchmark::DoNotOptimize(refused);
     }
+    // A fresh tree builds its nodes when first read: that is part of it.
+    tree.complete();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
