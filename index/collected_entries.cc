@@ -51,6 +51,11 @@ Record& recordAt(const CollectedEntries::RecordChunks& records,
   return records[index >> kRecordShift][index & (kRecordChunk - 1)];
 }
 
+// The number of the record a taken slot names.
+std::size_t numberIn(std::uint64_t slot) {
+  return static_cast<std::size_t>((slot & 0xffffffffu) - 1);
+}
+
 char* contextAt(const CollectedEntries::ContextChunks& contexts,
                 std::size_t index) {
   return contexts[index >> kContextShift][index & (kContextChunk - 1)];
@@ -307,7 +312,7 @@ std::uint64_t* CollectedEntries::findSlot(const char* text,
     std::uint64_t& slot = slots[at];
     if (slot == 0) return &slot;
     if (static_cast<std::uint32_t>(slot >> 32) == high &&
-        samePhrase(recordAt(records, (slot & 0xffffffffu) - 1).text, text)) {
+        samePhrase(recordAt(records, numberIn(slot)).text, text)) {
       return &slot;
     }
   }
