@@ -225,7 +225,12 @@ echo
 # rounds' ratios, and the peak memory of the large runs.
 echo "Targets (cold, realistic corpus):"
 awk -v check="${CHECK_TARGETS:-0}" '
-  $1 == "realistic" && $3 == "cold" { floor[$2] = $4; pipe[$2] = $5; bytes[$2] = $6 }
+  $1 == "realistic" && $3 == "cold" {
+    floor[$2] = $4; pipe[$2] = $5; bytes[$2] = $6
+    # The steepest rise of the cost per phrase from one size to the next.
+    if (previous > 0 && $7 / previous > steepest) steepest = $7 / previous
+    previous = $7
+  }
   $1 == "checker" { checkTime = $4; checkMemory = $5 }
   function verdict(what, value, limit) {
     if (value == "") { printf "- %s at most %s: not measured\n", what, limit; return }
@@ -240,6 +245,7 @@ awk -v check="${CHECK_TARGETS:-0}" '
     verdict("10^7 phrases, bruntel/pipeline", pipe[10000000], 1.3)
     verdict("10^6 phrases, bytes/phrase", bytes[1000000], 130)
     verdict("10^7 phrases, bytes/phrase", bytes[10000000], 130)
+    verdict("each size, cost per phrase × the size before's", steepest, 1.5)
     verdict("10^6 phrases, bruntel-check/bruntel time", checkTime, 2.0)
     verdict("10^6 phrases, bruntel-check/bruntel peak memory", checkMemory, 1.5)
     exit check == 1 && missed > 0
