@@ -245,7 +245,7 @@ awk -v check="${CHECK_TARGETS:-0}" '
     verdict("10^7 phrases, bruntel/pipeline", pipe[10000000], 1.3)
     verdict("10^6 phrases, bytes/phrase", bytes[1000000], 130)
     verdict("10^7 phrases, bytes/phrase", bytes[10000000], 130)
-    verdict("each size, cost per phrase × the size before's", steepest, 1.5)
+    verdict("each size, cost per phrase × that of the size before", steepest, 1.5)
     verdict("10^6 phrases, bruntel-check/bruntel time", checkTime, 2.0)
     verdict("10^6 phrases, bruntel-check/bruntel peak memory", checkMemory, 1.5)
     exit check == 1 && missed > 0
