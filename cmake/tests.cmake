@@ -148,6 +148,14 @@ else()
 
   add_test(NAME Layering.IncludesPointOneWay
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_layers.sh)
+  # The scripts the test command does not run whole, the benchmark's among
+  # them, at least parse: a quote inside an awk program ends it.
+  file(GLOB_RECURSE BRUNTEL_SHELL_SCRIPTS CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.sh)
+  list(FILTER BRUNTEL_SHELL_SCRIPTS EXCLUDE REGEX "/build/")
+  add_test(NAME Scripts.ParseWithBash
+           COMMAND bash -c "for s; do bash -n \"$s\" || exit 1; done" bash
+                   ${BRUNTEL_SHELL_SCRIPTS})
   add_test(NAME Examples.AreDosTextFiles
            COMMAND ${CMAKE_SOURCE_DIR}/tests/check_examples.sh
                    ${CMAKE_SOURCE_DIR}/examples)
