@@ -149,13 +149,12 @@ else()
   add_test(NAME Layering.IncludesPointOneWay
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check_layers.sh)
   # The scripts the test command does not run whole, the benchmark's among
-  # them, at least parse: a quote inside an awk program ends it.
-  file(GLOB_RECURSE BRUNTEL_SHELL_SCRIPTS CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.sh)
-  list(FILTER BRUNTEL_SHELL_SCRIPTS EXCLUDE REGEX "/build/")
+  # them, at least parse: a quote inside an awk program ends it. They are
+  # found when the test runs: a glob that every build checks again would
+  # walk the build folders at each of the layering tests' builds.
   add_test(NAME Scripts.ParseWithBash
-           COMMAND bash -c "for s; do bash -n \"$s\" || exit 1; done" bash
-                   ${BRUNTEL_SHELL_SCRIPTS})
+           COMMAND bash -c "find . -path ./build -prune -o -name '*.sh' -print0 | xargs -0 -n 1 bash -n"
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME Examples.AreDosTextFiles
            COMMAND ${CMAKE_SOURCE_DIR}/tests/check_examples.sh
                    ${CMAKE_SOURCE_DIR}/examples)
