@@ -24,9 +24,7 @@ struct SortKey {
   std::int16_t position;  // the key's slot in `hint`
 };
 
-std::size_t firstByte(const SortKey& key) {
-  return static_cast<std::size_t>(key.head >> 56);
-}
+std::size_t firstByte(const SortKey& key) { return firstByteOf(key.head); }
 
 // The order of comparePhraseTexts, mostly decided by the leading bytes.
 int compareKeys(const SortKey& a, const SortKey& b) {

@@ -207,8 +207,7 @@ void sortByHeads(Records first, Records last, std::size_t depth) {
 template <typename Records>
 void sortRecords(Records first, Records last) {
   sortSplitByFirstByte(
-      first, last,
-      [](const Record& r) { return static_cast<std::size_t>(r.head >> 56); },
+      first, last, [](const Record& r) { return firstByteOf(r.head); },
       [](Records begin, Records end) { sortByHeads(begin, end, 0); });
 }
 
@@ -334,7 +333,7 @@ void CollectedEntries::growSlots(std::size_t batch) {
   for (std::size_t i = 0; slots && i <= slotMask; ++i) {
     const std::uint64_t slot = slots[i];
     if (slot == 0) continue;
-    std::size_t at = static_cast<std::uint32_t>(slot >> 32) >> (32 - bits);
+    std::size_t at = homeSlot(static_cast<std::uint32_t>(slot >> 32), bits);
     while (grown[at] != 0) at = (at + 1) & (size - 1);
     grown[at] = slot;
   }

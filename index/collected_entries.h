@@ -53,9 +53,13 @@ class CollectedEntries {
   using ContextChunks = std::vector<std::unique_ptr<Context[]>>;
 
  private:
-  // Where a phrase of this hash is looked for first: its first bits.
+  // Where a phrase whose hash begins with `high` is looked for first in a
+  // table of 2^bits slots: those first bits of it.
+  static std::size_t homeSlot(std::uint32_t high, int bits) {
+    return high >> (32 - bits);
+  }
   std::size_t slotOf(std::uint64_t hash) const {
-    return static_cast<std::size_t>(hash >> (64 - slotBits));
+    return homeSlot(static_cast<std::uint32_t>(hash >> 32), slotBits);
   }
   std::uint64_t* findSlot(const char* text, std::uint64_t hash) const;
   // Makes the first table, for a first batch of `batch` entries, or one

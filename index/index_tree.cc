@@ -148,13 +148,9 @@ bool IndexTree::contains(const IndexEntry& key) const {
 
 void IndexTree::complete() const {
   if (!collected) return;
-  try {
-    root = collected->build();
-  } catch (...) {
-    collected.reset();
-    throw;
-  }
-  collected.reset();
+  // Spent whether the build succeeds or runs out of memory.
+  const std::unique_ptr<CollectedEntries> taken = std::move(collected);
+  root = taken->build();
 }
 
 bool IndexTree::insertEntry(const IndexEntry& key) {

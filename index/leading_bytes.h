@@ -25,6 +25,11 @@ inline std::uint64_t leadingBytes(const char* text) {
   return head;
 }
 
+// The first of the bytes a leadingBytes number holds.
+inline std::size_t firstByteOf(std::uint64_t head) {
+  return static_cast<std::size_t>(head >> 56);
+}
+
 // Sorting by the first byte first, in place, and then each run of one
 // first byte by comparison halves the comparisons, whose outcomes the
 // processor cannot guess; a range shorter than the byte values costs less
