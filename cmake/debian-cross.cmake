@@ -21,6 +21,7 @@ if(NOT CMAKE_CXX_COMPILER)
 endif()
 set(CMAKE_CXX_COMPILER_TARGET ${BRUNTEL_CROSS_TRIPLE})
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(BRUNTEL_LINKS_STATICALLY ON)
 
 # The target's binutils, whatever the compiler: beside clang CMake would
 # pick llvm-objcopy and llvm-strip, which reject the relocations of these

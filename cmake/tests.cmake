@@ -77,7 +77,8 @@ bruntel_unit_test(heap_test SOURCES heap/region_heap_test.cc
 # The executable's operator new, in a binary of its own: the other tests
 # replace the operators with testing/alloc_fail.cc's.
 bruntel_unit_test(region_new_test
-                  SOURCES heap/region_new_test.cc heap/region_new.cc
+                  SOURCES heap/region_new_test.cc
+                          $<TARGET_OBJECTS:bruntel_region_new>
                   LIBRARIES bruntel_heap)
 
 bruntel_unit_test(cmdline_test
@@ -134,13 +135,16 @@ else()
                     LIBRARIES bruntel_posix_host bruntel_dos_files
                               bruntel_test_host bruntel_test_process)
 
-  # Every committed fuzz input replays in the ordinary builds.
+  # Every committed fuzz input replays in the ordinary builds, each target
+  # under one main, compiled once.
+  add_library(bruntel_replay_main OBJECT fuzz/replay_main.cc)
   foreach(target ${BRUNTEL_FUZZ_TARGETS} heap)
-    add_executable(replay_${target} fuzz/fuzz_${target}.cc fuzz/replay_main.cc)
+    add_executable(replay_${target} fuzz/fuzz_${target}.cc)
     if(target STREQUAL "heap")
-      target_link_libraries(replay_${target} PRIVATE bruntel_heap)
+      target_link_libraries(replay_${target} PRIVATE bruntel_replay_main bruntel_heap)
     else()
-      target_link_libraries(replay_${target} PRIVATE bruntel_fuzz_support)
+      target_link_libraries(replay_${target} PRIVATE bruntel_replay_main
+                            bruntel_fuzz_support)
     endif()
     add_test(NAME FuzzReplay.${target}
              COMMAND replay_${target} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${target})
@@ -322,13 +326,15 @@ function(bruntel_planted_call from tests into verdict)
   set(source ${CMAKE_BINARY_DIR}/layering/${probe}.cc)
   configure_file(${CMAKE_SOURCE_DIR}/tests/layering/planted_call.cc.in
                  ${source} @ONLY)
-  add_executable(${probe} EXCLUDE_FROM_ALL ${source})
-  target_link_libraries(${probe} PRIVATE
+  # One object, compiled once, for both links.
+  add_library(${probe}_code OBJECT EXCLUDE_FROM_ALL ${source})
+  add_executable(${probe} EXCLUDE_FROM_ALL)
+  target_link_libraries(${probe} PRIVATE ${probe}_code
                         $<TARGET_PROPERTY:${tests},LINK_LIBRARIES>)
-  add_executable(${probe}_everything EXCLUDE_FROM_ALL ${source})
+  add_executable(${probe}_everything EXCLUDE_FROM_ALL)
   # The tool's libraries, and the heap, which the tool links only when it
   # has its own operator new.
-  target_link_libraries(${probe}_everything PRIVATE
+  target_link_libraries(${probe}_everything PRIVATE ${probe}_code
                         $<TARGET_PROPERTY:${tests},LINK_LIBRARIES>
                         $<TARGET_PROPERTY:bruntel,LINK_LIBRARIES> bruntel_heap)
   foreach(target ${probe} ${probe}_everything)
