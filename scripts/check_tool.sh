@@ -5,8 +5,8 @@
 # delivers a stripped tool with its man page and documents (the user's
 # README among them, which links nothing the package does not ship), the
 # man page renders without warnings, the binary has the hardening of a
-# Debian build, the Debian package holds every file and passes lintian, a
-# second build in another directory gives the same package bytes with no
+# Debian build, the Debian package holds every file and passes lintian, the
+# release build in its own folder gives the same package bytes with no
 # SOURCE_DATE_EPOCH set, and man pages and package state the changelog's
 # version.
 set -euo pipefail
@@ -105,28 +105,27 @@ for file in ./usr/bin/bruntel{,-check} ./usr/share/man/man1/bruntel{,-check}.1.g
     fail "$package lacks $file:"$'\n'"$contents"
 done
 
-# No error and no warning; the one information tag that stays is the one
-# README.md explains.
-allowed=$'I: bruntel: hardening-no-fortify-functions [usr/bin/bruntel]\nI: bruntel: hardening-no-fortify-functions [usr/bin/bruntel-check]'
+# No tag at all, down to the pedantic and information ones, as README.md
+# says.
 report=$(lintian -EvIL +pedantic "$package" 2>/dev/null) ||
   fail "lintian failed on $package:"$'\n'"$report"
-if grep -vxF "$allowed" <<<"$report" | grep -q .; then
-  fail "lintian reports on $package:"$'\n'"$report"
-fi
-grep -q hardening-no-fortify-functions README.md ||
-  fail "README.md does not say why lintian's hardening-no-fortify-functions stays"
+[[ -z $report ]] || fail "lintian reports on $package:"$'\n'"$report"
 
-# The same commit built again, in another directory, gives the same bytes;
-# its times are the changelog's newest entry's.
+# Its times are the changelog's newest entry's.
 changelogTime=$(date -u -d "$(dpkg-parsechangelog -l changelog -S Date)" +%s)
 times=$(dpkg-deb --fsys-tarfile "$package" | TZ=UTC tar -tv --full-time | awk '{print $4 " " $5}' | sort -u)
 [[ $times == "$(date -u -d @"$changelogTime" '+%F %T')" ]] ||
   fail "$package's files are not dated as the changelog's newest entry: $times"
+# The same commit built in another folder gives the same bytes. That build
+# is the release build, which the test command has made already: it differs
+# only in making warnings errors and in building the tests and benchmarks
+# beside the commands.
+[[ -f build/release/build.ninja ]] || cmake --preset release >/dev/null
+cmake --build build/release --target bruntel bruntel-check bruntel_docs >/dev/null
 again=build/tool-again
-cmake --preset tool -B "$again" --fresh >/dev/null
-cmake --build "$again" >/dev/null
-(cd "$again" && cpack -G DEB >/dev/null)
+rm -rf "$again"
+cpack --config build/release/CPackConfig.cmake -G DEB -B "$again" >/dev/null
 cmp "$package" "$again/${package##*/}" ||
-  fail "$package and its rebuild in $again differ"
+  fail "$package and the release build's package in $again differ"
 
 echo "check_tool: bruntel $version builds without test packages, hardened, installs stripped with its man page and documents, packages as $package, lintian-clean and reproducible"

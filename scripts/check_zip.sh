@@ -3,8 +3,8 @@
 # bruntel.exe without the tests and zips it; the zip holds a stripped
 # bruntel.exe and bruntel-check.exe, the user's README as README.txt and
 # LICENSE.txt with CR LF line ends; that exe, run under Wine on examples/,
-# writes the INDEX.TXT the Linux build writes; and a second build in another
-# folder, with no SOURCE_DATE_EPOCH set, gives the same zip.
+# writes the INDEX.TXT the Linux build writes; and the Windows test build,
+# in its own folder, with no SOURCE_DATE_EPOCH set, gives the same zip.
 #   check_zip.sh [LINUX_BRUNTEL]    (build/tool/bruntel unless given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,12 +74,16 @@ output=$(cd "$run/win" &&
 [[ $status -eq 0 && $output == "bruntel-check: "*", 0 errors, 0 warnings"$'\r' ]] ||
   fail "bruntel-check.exe from $name.zip under Wine: status $status, output: $output"
 
-# The same commit built again, in another folder, gives the same bytes.
+# The same commit built in another folder gives the same bytes. That build
+# is the Windows test build, which the test command has made already: it
+# differs only in making warnings errors and in building the tests beside
+# the commands.
+[[ -f build/windows/build.ninja ]] || cmake --preset windows >/dev/null
+cmake --build build/windows --target bruntel bruntel-check >/dev/null
 again=build/windows-tool-again
-cmake --preset windows-tool -B "$again" --fresh >/dev/null
-cmake --build "$again" >/dev/null
-(cd "$again" && cpack -G ZIP >/dev/null)
+rm -rf "$again"
+cpack --config build/windows/CPackConfig.cmake -G ZIP -B "$again" >/dev/null
 cmp "$build/$name.zip" "$again/$name.zip" ||
-  fail "$build/$name.zip and its rebuild in $again differ"
+  fail "$build/$name.zip and the Windows test build's zip in $again differ"
 
-echo "check_zip: $name.zip builds without tests and holds a stripped bruntel.exe and bruntel-check.exe, README.txt and LICENSE.txt in CR LF; under Wine it writes the Linux build's INDEX.TXT; a rebuild elsewhere gives the same bytes"
+echo "check_zip: $name.zip builds without tests and holds a stripped bruntel.exe and bruntel-check.exe, README.txt and LICENSE.txt in CR LF; under Wine it writes the Linux build's INDEX.TXT; the Windows test build's zip is the same bytes"
