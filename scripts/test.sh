@@ -1,65 +1,294 @@
 #!/usr/bin/env bash
-# The test command. Without arguments (as .ci/run calls it) it runs every
-# part, one after another; with names, only those parts, in that order:
+# The test command: every part below (as .ci/run calls it), or the parts
+# named, side by side:
 #   release   the optimised build and its tests (the one others compare with)
 #   asan      every test again under ASan and UBSan
 #   windows   bruntel.exe cross-built with MinGW-w64, its tests under Wine
-#   cross     s390x, i386, armhf, arm64, ppc64el (once more with 64 KiB
-#             pages), riscv64, mips64el, mipsel and armel under qemu-user,
-#             and the armel tool built by clang; or one of them by name
-#   package   the tool preset, its install, man pages and Debian package
-#             (lintian, a rebuild to the same bytes), and the Windows zip
-#             (its exe under Wine, a rebuild to the same bytes)
-#   fuzz      each fuzz target for a bounded time (FUZZ_SECONDS)
-#   tidy      clang-format and clang-tidy over the sources
-# Builds, test runs and clang-tidy use CMAKE_BUILD_PARALLEL_LEVEL jobs
-# (CTEST_PARALLEL_LEVEL for the tests, if set apart), by default one for
-# each core. windows, cross and package compare with the release build.
+#   cross     each preset of CMakePresets.json that names a cross triple
+#             (s390x, i386, ...: each a part of its own too), built and
+#             tested under qemu-user, and armel-clang, the armel tool alone
+#             built by clang
+#   package   scripts/check_tool.sh (the .deb) and scripts/check_zip.sh (the
+#             Windows zip)
+#   fuzz      scripts/fuzz.sh: each fuzz target for FUZZ_SECONDS
+#   tidy      scripts/tidy.sh: clang-format and clang-tidy
+# It installs the package sets of the parts it runs first (scripts/deps.sh).
+# The parts share CMAKE_BUILD_PARALLEL_LEVEL jobs, by default one for each
+# core: each builds and tests on a share of them, or on all that are free
+# when little else is ready. A part that compares with the release build
+# waits for that build only before its tests, and the release build is made
+# when release itself is not among the parts. A line tells when each part
+# starts a step and when it ends, and a table at the end gives each part's
+# result, time and test count. Each part's whole log is build/logs/PART.log;
+# the first part to fail stops the others, and the run ends with its name
+# and the end of its log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+begun=${EPOCHREALTIME/./}
+loadBefore=$(cut -d' ' -f1-3 /proc/loadavg)
 
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$CMAKE_BUILD_PARALLEL_LEVEL}
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+if [[ ! $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "test.sh: CMAKE_BUILD_PARALLEL_LEVEL is '$jobs', not a number of jobs" >&2
+  exit 2
+fi
+testJobs=${CTEST_PARALLEL_LEVEL:-}  # the tests' jobs in each part, if set
+share=$((jobs >= 8 ? jobs / 4 : 1))
+logs=build/logs
 
-architectures=(s390x i386 armhf arm64 ppc64el riscv64 mips64el mipsel armel)
-parts=("$@")
-if ((${#parts[@]} == 0)); then
-  parts=(release asan windows cross package fuzz tidy)
+scripts/deps.sh build  # CMake reads the presets
+mapfile -t architectures < <(cmake -P cmake/cross_presets.cmake | cut -d' ' -f1)
+# POWER systems use 64 KiB pages: ppc64el's tests run a second time with
+# qemu reporting pages of that size.
+declare -A pageSizes=([ppc64el]=65536)
+
+# The parts in the order of the end table, and the package sets of each.
+known=(release asan windows "${architectures[@]}" armel-clang package fuzz tidy)
+declare -A sets=([release]="build test" [asan]="build test"
+                 [windows]="build test windows" [armel-clang]="build cross clang"
+                 [package]="build test package windows" [fuzz]="build clang"
+                 [tidy]="build test style windows")
+for arch in "${architectures[@]}"; do sets[$arch]="build test cross"; done
+
+requested=("$@")
+((${#requested[@]} > 0)) || requested=(release asan windows cross package fuzz tidy)
+declare -A wanted=()
+for name in "${requested[@]}"; do
+  if [[ $name == cross ]]; then
+    for arch in "${architectures[@]}" armel-clang; do wanted[$arch]=1; done
+  elif [[ -n ${sets[$name]+set} ]]; then
+    wanted[$name]=1
+  else
+    echo "test.sh: no part '$name' (parts: ${known[*]}, or cross)" >&2
+    exit 2
+  fi
+done
+parts=()
+needed=()
+for part in "${known[@]}"; do
+  [[ -n ${wanted[$part]:-} ]] || continue
+  parts+=("$part")
+  needed+=(${sets[$part]})
+done
+scripts/deps.sh $(printf '%s\n' "${needed[@]}" | sort -u)
+wants() { [[ -n ${wanted[$1]:-} ]]; }
+
+# The steps, each a command run in its part's log with its part's share of
+# the jobs, once the steps it waits for have passed; the order here is the
+# order in which ready steps take free jobs: first what others wait for
+# and what takes long.
+stages=()
+declare -A run=() after=()
+stage() {  # part step "steps it waits for" command...
+  local name=$1:$2 waits=$3 wait
+  shift 3
+  stages+=("$name")
+  run[$name]="$*"
+  after[$name]=""
+  for wait in $waits; do  # a step this run does not make is not waited for
+    [[ -z ${run[$wait]+made} ]] || after[$name]+=" $wait"
+  done
+}
+builtOnly=()  # the builds made for others, whose own tests are not asked for
+usesRelease=0
+for part in windows "${architectures[@]}" package; do
+  wants "$part" && usesRelease=1
+done
+if wants release || ((usesRelease)); then
+  stage release build "" build release
+  wants release || builtOnly+=(release)
+fi
+wants release && stage release test release:build ctest --preset release
+wants asan && stage asan build "" build asan
+if wants windows || wants package; then
+  stage windows build "" build windows
+  wants windows || builtOnly+=(windows)
+fi
+wants asan && stage asan test asan:build ctest --preset asan
+wants tidy && stage tidy check "release:build windows:build" scripts/tidy.sh
+wants fuzz && stage fuzz run "" scripts/fuzz.sh
+for arch in "${architectures[@]}"; do
+  wants "$arch" && stage "$arch" build "" build "$arch"
+done
+wants windows && stage windows test "windows:build release:build" ctest --preset windows
+for arch in "${architectures[@]}"; do
+  wants "$arch" && stage "$arch" test "$arch:build release:build" emulatedTests "$arch"
+done
+wants armel-clang && stage armel-clang build "" build armel-clang
+if wants package; then
+  # After the release and Windows tests, which build in those trees too.
+  stage package deb "release:test release:build" scripts/check_tool.sh
+  stage package zip "package:deb windows:test windows:build" scripts/check_zip.sh
 fi
 
-scripts/deps.sh build package test windows cross
-for part in "${parts[@]}"; do
-  case $part in
-    release | asan | windows | armel-clang) cmake --workflow --preset "$part" ;;
-    cross)
-      # Each compares its tool's output with the release build's.
-      for arch in "${architectures[@]}"; do
-        cmake --workflow --preset "$arch"
-      done
-      # The armel tool built by clang, whose atomics need libatomic and
-      # beside which CMake would pick an objcopy that rejects static
-      # cross-built programs.
-      cmake --workflow --preset armel-clang
-      ;;
-    package)
-      scripts/check_tool.sh
-      scripts/check_zip.sh
-      ;;
-    fuzz) scripts/fuzz.sh ;;
-    tidy) scripts/tidy.sh ;;
+# Configures and builds a preset; a warning printed by either fails it.
+build() {  # preset
+  local from warnings
+  from=$(stat -c %s "$log")
+  cmake --preset "$1"
+  cmake --build "build/$1"
+  warnings=$(tail -c +"$((from + 1))" "$log" | grep -i warning || true)
+  if [[ -n $warnings ]]; then
+    echo "test.sh: building $1 printed warnings:"
+    echo "$warnings"
+    return 1
+  fi
+}
+# A cross build's tests, under qemu-user.
+emulatedTests() {  # preset
+  local tests=(ctest --test-dir "build/$1" --output-on-failure --no-tests=error
+               --timeout 900)
+  "${tests[@]}"
+  if [[ -n ${pageSizes[$1]:-} ]]; then
+    echo "The tests again, with qemu reporting pages of ${pageSizes[$1]} bytes:"
+    QEMU_PAGESIZE=${pageSizes[$1]} "${tests[@]}"
+  fi
+}
+
+now() { echo "${EPOCHREALTIME/./}"; }
+clock() {  # microseconds -> m:ss
+  local seconds=$(($1 / 1000000))
+  printf '%d:%02d' $((seconds / 60)) $((seconds % 60))
+}
+say() { echo "[$(clock $(($(now) - begun)))] $*"; }
+# What a part's log says it tested.
+counted() {  # part
+  local log=$logs/$1.log
+  case $1 in
+    fuzz) echo "$(grep -c ', no finding$' "$log") targets" ;;
+    tidy) sed -n 's/^clang-tidy: \([0-9]*\) files.*/\1 files/p' "$log" ;;
+    package) echo "deb, zip" ;;
+    armel-clang) echo "built" ;;
     *)
-      if [[ " ${architectures[*]} " == *" $part "* ]]; then
-        cmake --workflow --preset "$part"
+      if [[ " ${builtOnly[*]} " == *" $1 "* ]]; then
+        echo "built"
       else
-        echo "test.sh: no part '$part' (parts: release asan windows cross" \
-             "${architectures[*]} armel-clang package fuzz tidy)" >&2
-        exit 2
+        sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$log" | paste -sd+ |
+          sed 's/+/ + /g'
       fi
       ;;
   esac
+}
+
+declare -A state=() width=() startedAt=() stageOf=() partTime=() partResult=()
+for name in "${stages[@]}"; do state[$name]=waiting; done
+free=$jobs
+mkdir -p "$logs"
+
+stopAll() {
+  local pid
+  for pid in "${!stageOf[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  for pid in "${!stageOf[@]}"; do
+    wait "$pid" 2>/dev/null || true
+    state[${stageOf[$pid]}]=stopped
+    partResult[${stageOf[$pid]%%:*}]=stopped
+    unset "stageOf[$pid]"
+  done
+}
+trap 'stopAll; echo "test.sh: interrupted" >&2; exit 130' INT TERM
+
+launch() {  # stage jobs
+  local name=$1 part=${1%%:*}
+  if [[ -z ${partResult[$part]:-} ]]; then
+    : >"$logs/$part.log"
+    partResult[$part]=running
+    partTime[$part]=0
+  fi
+  say "$part: ${name#*:}, $2 jobs"
+  (
+    set +m
+    export CMAKE_BUILD_PARALLEL_LEVEL=$2 CTEST_PARALLEL_LEVEL=${testJobs:-$2}
+    log=$logs/$part.log
+    ${run[$name]}
+  ) >>"$logs/$part.log" 2>&1 </dev/null &
+  stageOf[$!]=$name
+  state[$name]=running
+  width[$name]=$2
+  startedAt[$name]=$(now)
+  free=$((free - $2))
+}
+
+# Each step runs in a process group of its own, which a failure elsewhere
+# stops whole.
+set -m
+failed=""
+while :; do
+  ready=()
+  for name in "${stages[@]}"; do
+    [[ ${state[$name]} == waiting ]] || continue
+    waits=0
+    for wait in ${after[$name]}; do
+      [[ ${state[$wait]} == passed ]] || waits=1
+    done
+    ((waits)) || ready+=("$name")
+  done
+  for ((i = 0; i < ${#ready[@]} && free > 0; i++)); do
+    # A share, or more when the free jobs outnumber the steps ready.
+    given=$((free / (${#ready[@]} - i)))
+    ((given >= share)) || given=$((share < free ? share : free))
+    launch "${ready[i]}" "$given"
+  done
+  ((${#stageOf[@]} > 0)) || break
+
+  status=0
+  wait -n -p finished || status=$?
+  name=${stageOf[$finished]}
+  unset "stageOf[$finished]"
+  part=${name%%:*}
+  free=$((free + ${width[$name]}))
+  partTime[$part]=$((${partTime[$part]} + $(now) - ${startedAt[$name]}))
+  if ((status != 0)); then
+    state[$name]=failed
+    partResult[$part]=FAILED
+    failed=$part
+    say "$part: FAILED in ${name#*:} (status $status)"
+    stopAll
+    break
+  fi
+  state[$name]=passed
+  last=1
+  for other in "${stages[@]}"; do
+    [[ ${other%%:*} != "$part" || ${state[$other]} == passed ]] || last=0
+  done
+  if ((last)); then
+    partResult[$part]=passed
+    tested=$(counted "$part")
+    [[ ! $tested =~ ^[0-9][0-9+ ]*$ ]] || tested+=" tests"
+    say "$part: passed in $(clock "${partTime[$part]}")${tested:+, $tested}"
+  fi
 done
+set +m
+
+if [[ -n $failed ]]; then
+  echo
+  echo "The end of build/logs/$failed.log:"
+  tail -n 40 "$logs/$failed.log"
+fi
+echo
+echo "| part | result | time | tests |"
+echo "| --- | --- | ---: | ---: |"
+for part in "${known[@]}"; do
+  [[ -n ${wanted[$part]:-} || " ${builtOnly[*]} " == *" $part "* ]] || continue
+  result=${partResult[$part]:-not run}
+  time=""
+  [[ -z ${partTime[$part]:-} ]] || time=$(clock "${partTime[$part]}")
+  tested=""
+  [[ $result != passed ]] || tested=$(counted "$part")
+  [[ " ${builtOnly[*]} " != *" $part "* ]] || part="$part (build)"
+  echo "| $part | $result | $time | $tested |"
+done
+total=$(clock $(($(now) - begun)))
+echo "| all | ${failed:+FAILED}${failed:-passed} | $total | |"
+echo
+echo "$(nproc) of $(nproc --all) cores, $jobs jobs ($share a part); load average" \
+     "$loadBefore before, $(cut -d' ' -f1-3 /proc/loadavg) after." \
+     "Each part's time is its own steps', waits excluded; its log is build/logs/PART.log."
+if [[ -n $failed ]]; then
+  echo "test.sh: $failed failed (build/logs/$failed.log)" >&2
+  exit 1
+fi
 if (($# == 0)); then
-  echo "All tests passed."
+  echo "All tests passed in $total."
 else
-  echo "Passed: ${parts[*]}"
+  echo "Passed in $total: ${parts[*]}"
 fi
