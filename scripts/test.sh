@@ -212,6 +212,7 @@ launch() {  # stage jobs
 # stops whole.
 set -m
 failed=""
+counts='^[0-9][0-9+ ]*$'
 while :; do
   ready=()
   for name in "${stages[@]}"; do
@@ -253,7 +254,7 @@ while :; do
   if ((last)); then
     partResult[$part]=passed
     tested=$(counted "$part")
-    [[ ! $tested =~ ^[0-9][0-9+ ]*$ ]] || tested+=" tests"
+    [[ ! $tested =~ $counts ]] || tested+=" tests"
     say "$part: passed in $(clock "${partTime[$part]}")${tested:+, $tested}"
   fi
 done
