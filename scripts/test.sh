@@ -194,7 +194,7 @@ launch() {  # stage jobs
     partResult[$part]=running
     partTime[$part]=0
   fi
-  say "$part: ${name#*:}, $2 jobs"
+  say "$part: ${name#*:}, $2 job$( (($2 == 1)) || echo s)"
   (
     set +m
     export CMAKE_BUILD_PARALLEL_LEVEL=$2 CTEST_PARALLEL_LEVEL=${testJobs:-$2}
