@@ -127,7 +127,7 @@ build() {  # preset
   from=$(stat -c %s "$log")
   cmake --preset "$1"
   cmake --build "build/$1"
-  warnings=$(tail -c +"$((from + 1))" "$log" | grep -i warning || true)
+  warnings=$(tail -c +"$((from + 1))" "$log" | grep -i -A 3 warning || true)
   if [[ -n $warnings ]]; then
     echo "test.sh: building $1 printed warnings:"
     echo "$warnings"
@@ -178,10 +178,14 @@ mkdir -p "$logs"
 stopAll() {
   local pid
   for pid in "${!stageOf[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  local name part
   for pid in "${!stageOf[@]}"; do
     wait "$pid" 2>/dev/null || true
-    state[${stageOf[$pid]}]=stopped
-    partResult[${stageOf[$pid]%%:*}]=stopped
+    name=${stageOf[$pid]}
+    part=${name%%:*}
+    state[$name]=stopped
+    partResult[$part]=stopped
+    partTime[$part]=$((${partTime[$part]} + $(now) - ${startedAt[$name]}))
     unset "stageOf[$pid]"
   done
 }
@@ -279,9 +283,9 @@ for part in "${known[@]}"; do
   echo "| $part | $result | $time | $tested |"
 done
 total=$(clock $(($(now) - begun)))
-echo "| all | ${failed:+FAILED}${failed:-passed} | $total | |"
+echo "| all | $([[ -n $failed ]] && echo FAILED || echo passed) | $total | |"
 echo
-echo "$(nproc) of $(nproc --all) cores, $jobs jobs ($share a part); load average" \
+echo "$(nproc) of $(nproc --all) cores, $jobs jobs, a part's share $share; load average" \
      "$loadBefore before, $(cut -d' ' -f1-3 /proc/loadavg) after." \
      "Each part's time is its own steps', waits excluded; its log is build/logs/PART.log."
 if [[ -n $failed ]]; then
