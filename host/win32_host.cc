@@ -137,6 +137,23 @@ class HandleSource final : public ByteSource {
   HANDLE handle = INVALID_HANDLE_VALUE;
 };
 
+// Calls `attempt` until it succeeds or fails for another reason than a
+// file that another program has open for a moment: another run of the
+// tool checking or replacing the same INDEX.TXT, a virus scanner, an
+// indexer. A program that keeps it open is given a second.
+template <typename Attempt>
+bool untilNotBusy(Attempt attempt) {
+  for (int tries = 0;; ++tries) {
+    if (attempt()) return true;
+    DWORD error = ::GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+         error != ERROR_LOCK_VIOLATION) ||
+        tries == 40)
+      return false;
+    ::Sleep(25);
+  }
+}
+
 // Standard output: never closed, never allocated.
 class StandardOutput final : public ByteSink {
  public:
@@ -186,9 +203,10 @@ class Win32Output final : public ByteSink {
                        markForDeletion(false);
     const bool closed = ::CloseHandle(handle) != 0;
     handle = INVALID_HANDLE_VALUE;
-    if (ready && closed &&
-        ::MoveFileExW(scratch.c_str(), target.c_str(),
-                      MOVEFILE_REPLACE_EXISTING))
+    if (ready && closed && untilNotBusy([this] {
+          return ::MoveFileExW(scratch.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING) != 0;
+        }))
       return true;
     // Still marked, it went with its handle.
     if (ready) (void)::DeleteFileW(scratch.c_str());
@@ -458,11 +476,15 @@ std::unique_ptr<ByteSink> Win32Host::createFile(const std::string& name) {
     // Opened for writing and deleting, as the replace will need: fails now
     // rather than after the writing where the user may not write it or a
     // program holds it open without letting it be deleted.
-    HANDLE handle =
-        ::CreateFileW(path->c_str(), GENERIC_WRITE | DELETE,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (!untilNotBusy([&] {
+          handle = ::CreateFileW(
+              path->c_str(), GENERIC_WRITE | DELETE,
+              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+          return handle != INVALID_HANDLE_VALUE;
+        }))
+      return nullptr;
     existing.reset(handle);
     if (::GetFileType(handle) != FILE_TYPE_DISK) return nullptr;
     // Where its links lead, which stay links.

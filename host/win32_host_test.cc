@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -348,6 +349,26 @@ TEST(Win32HostTest, AnOutputFileHeldOpenWithoutDeletingIsNotReplaced) {
   ::CloseHandle(viewer);
   EXPECT_EQ(dir.read("INDEX.TXT"), "earlier\r\n");
   EXPECT_EQ(entriesHere().size(), 1u);
+  // Held for a moment only, as another run checking the same file holds
+  // it, it is waited for, before and after the writing.
+  for (bool beforeTheWriting : {true, false}) {
+    SCOPED_TRACE(beforeTheWriting ? "before" : "after");
+    std::unique_ptr<ByteSink> later;
+    if (!beforeTheWriting) later = host.createFile("INDEX.TXT");
+    viewer = holdOpen();
+    ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+    std::thread release([viewer] {
+      ::Sleep(200);
+      ::CloseHandle(viewer);
+    });
+    if (beforeTheWriting) later = host.createFile("INDEX.TXT");
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(later->write("new\r\n", 5));
+    EXPECT_TRUE(later->close());
+    release.join();
+    EXPECT_EQ(dir.read("INDEX.TXT"), "new\r\n");
+    dir.file("INDEX.TXT", "earlier\r\n");
+  }
 }
 
 TEST(Win32HostTest, ReadOnlyOutputOrADirectoryIsNotCreatedOver) {
