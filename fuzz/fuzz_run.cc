@@ -9,9 +9,9 @@
 // none) and, with bit 7, an earlier INDEX.TXT; byte 1 which call of that
 // kind fails (0: every one); byte 2 the error. The rest, split at NUL
 // bytes, is the command line, its arguments split at 0x1F, and then the
-// project's entries below the working directory /work, each a path, 0x1E
-// and a file's contents. A path ending in "/" is a directory, in "|" a
-// FIFO, in "!" a directory that cannot be listed.
+// project's entries below the working directory /work, each a relative
+// path, 0x1E and a file's contents. A path ending in "/" is a directory,
+// in "|" a FIFO, in "!" a directory that cannot be listed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -61,6 +61,18 @@ std::vector<std::string_view> split(std::string_view text, char at) {
   }
 }
 
+// Whether `path` names an entry below the working directory, by names
+// alone: the in-memory host takes "." and ".." as the directories they
+// name, which a project must not replace.
+bool isPlainPath(std::string_view path) {
+  if (path.ends_with('/')) path.remove_suffix(1);
+  if (path.empty()) return false;
+  for (std::string_view name : split(path, '/')) {
+    if (name.empty() || name == "." || name == "..") return false;
+  }
+  return true;
+}
+
 Project projectOf(std::string_view bytes) {
   Project project;
   std::vector<std::string_view> segments = split(bytes, '\0');
@@ -71,8 +83,7 @@ Project projectOf(std::string_view bytes) {
   for (std::size_t i = 1; i < segments.size() && i <= kMostEntries; ++i) {
     std::size_t cut = segments[i].find('\x1e');
     std::string_view path = segments[i].substr(0, cut);
-    while (path.starts_with('/')) path.remove_prefix(1);
-    if (path.empty()) continue;
+    if (!isPlainPath(path)) continue;
     std::string_view contents =
         cut == std::string_view::npos ? "" : segments[i].substr(cut + 1);
     project.entries.push_back({std::string(path), std::string(contents)});
