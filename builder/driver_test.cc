@@ -287,6 +287,11 @@ TEST(DriverTest, AnotherRunsScratchFileIsNeverASource) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, "");
   }
+  // Nor is one beside INDEX.TXT touched by this run's own, whatever its
+  // name.
+  host.addFile("/work/" + scratchNameFor(1, 1), "another run's");
+  EXPECT_EQ(runWith(host, {"1", "a.hlp"}).status, 0);
+  EXPECT_EQ(host.contents("/work/" + scratchNameFor(1, 1)), "another run's");
 }
 
 TEST(DriverTest, RunningOutOfMemoryAnywhereEndsWithStatusFour) {

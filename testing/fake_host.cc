@@ -283,7 +283,10 @@ std::unique_ptr<ByteSink> FakeHost::createFile(const std::string& name) {
   if (existing != nullptr && existing->kind != EntryKind::regular)
     return nullptr;
   auto made = std::make_unique<Node>();
-  made->name = scratchNameFor(1, ++scratchFiles);
+  // A name no entry has yet, as the real hosts make theirs.
+  do {
+    made->name = scratchNameFor(1, ++scratchFiles);
+  } while (working->children.contains(made->name));
   made->parent = working;
   made->kind = EntryKind::regular;
   // Writing to a real file asks for no memory; here the first
