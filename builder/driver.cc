@@ -3,7 +3,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <optional>
 #include <string_view>
 
 #include "builder/scanner.h"
@@ -38,23 +37,6 @@ void say(ByteSink& console, std::initializer_list<std::string_view> pieces) {
   }
   (void)writeDosText(console, "\n");
 }
-
-// Removes the output file unless the run kept it, so that a failure after
-// it was created never leaves a partial INDEX.TXT.
-class OutputGuard {
- public:
-  explicit OutputGuard(DosFiles& dos) : dos(dos) {}
-  OutputGuard(const OutputGuard&) = delete;
-  OutputGuard& operator=(const OutputGuard&) = delete;
-  ~OutputGuard() {
-    if (!kept) dos.removeFile(kIndexFile);
-  }
-  void keep() { kept = true; }
-
- private:
-  DosFiles& dos;
-  bool kept = false;
-};
 
 int run(int argc, const char* const* argv, DosFiles& dos, ByteSink& console,
         IndexTree& index) {
@@ -91,27 +73,22 @@ int run(int argc, const char* const* argv, DosFiles& dos, ByteSink& console,
     }
   }
 
-  // Everything the writing needs is allocated before INDEX.TXT is created
-  // or truncated, and nothing after: exhausted memory cannot end the run
-  // between the two and lose an earlier INDEX.TXT.
-  // The guard outlives the writer, so that the file is closed before it is
-  // removed.
+  // INDEX.TXT is written as a new file beside it, which takes its place
+  // when closed: until then, and whenever the run fails, the earlier one
+  // stays as it was.
   index.complete();
-  std::optional<OutputGuard> guard;
   TextWriter out;
   std::unique_ptr<ByteSink> sink = dos.createFile(kIndexFile);
   if (!sink) {
     say(console, {"Error: unable to create INDEX.TXT"});
     return kCannotWrite;
   }
-  guard.emplace(dos);
   out.open(std::move(sink));
   writeTopic(out, index, args.item(0));
   if (!out.finish()) {
     say(console, {"Error: unable to write INDEX.TXT"});
     return kCannotWrite;
   }
-  guard->keep();
   return kWritten;
 }
 
