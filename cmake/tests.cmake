@@ -313,9 +313,22 @@ set(BRUNTEL_REACHED_cmdline
 set(BRUNTEL_REACHED_builder
     "void writeTopic(class TextWriter&, const class IndexTree&, std::string_view)")
 
+# What the rows check is the link graph CMake makes, the same in every
+# Linux build whatever its compiler, linker and flags: the native build
+# without sanitizers links them for Linux, and the Windows build, whose host
+# library differs, for Windows; the cross and sanitizer builds would only
+# repeat the native one.
+set(BRUNTEL_PLANTED_CALLS OFF)
+if(WIN32 OR NOT (CMAKE_CROSSCOMPILING OR BRUNTEL_SANITIZE))
+  set(BRUNTEL_PLANTED_CALLS ON)
+endif()
+
 # A planted call from `from`, linked as its test binary `tests` links, into
 # `into`, which must fail to link or must link (`verdict`).
 function(bruntel_planted_call from tests into verdict)
+  if(NOT BRUNTEL_PLANTED_CALLS)
+    return()
+  endif()
   set(PLANTED_FROM ${from})
   set(PLANTED_INTO ${into})
   set(PLANTED_DECLARATION ${BRUNTEL_REACHED_${into}})

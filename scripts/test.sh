@@ -151,6 +151,18 @@ clock() {  # microseconds -> m:ss
   printf '%d:%02d' $((seconds / 60)) $((seconds % 60))
 }
 say() { echo "[$(clock $(($(now) - begun)))] $*"; }
+# The processor time, user and system, of a part's steps so far.
+cpuMark="test.sh: the step's processor time, its own and its processes':"
+used() {  # part... -> m:ss, all of them together
+  local part files=()
+  for part in "$@"; do files+=("$logs/$part.log"); done
+  awk -v mark="$cpuMark" '
+    function seconds(t) { split(t, p, "m"); return p[1] * 60 + p[2] }
+    FNR == 1 { line = 0 }
+    $0 == mark { line = FNR }
+    line && FNR == line + 2 { sum += seconds($1) + seconds($2) }
+    END { printf "%d:%02d", sum / 60, sum % 60 }' "${files[@]}"
+}
 # What a part's log says it tested.
 counted() {  # part
   local log=$logs/$1.log
@@ -203,6 +215,8 @@ launch() {  # stage jobs
     set +m
     export CMAKE_BUILD_PARALLEL_LEVEL=$2 CTEST_PARALLEL_LEVEL=${testJobs:-$2}
     log=$logs/$part.log
+    # The processor time of everything the step ran, read back by used.
+    trap 'echo "$cpuMark"; times' EXIT
     ${run[$name]}
   ) >>"$logs/$part.log" 2>&1 </dev/null &
   stageOf[$!]=$name
@@ -270,20 +284,26 @@ if [[ -n $failed ]]; then
   tail -n 40 "$logs/$failed.log"
 fi
 echo
-echo "| part | result | time | tests |"
-echo "| --- | --- | ---: | ---: |"
+echo "| part | result | time | processor time | tests |"
+echo "| --- | --- | ---: | ---: | ---: |"
+shown=()
 for part in "${known[@]}"; do
   [[ -n ${wanted[$part]:-} || " ${builtOnly[*]} " == *" $part "* ]] || continue
+  [[ -z ${partTime[$part]:-} ]] || shown+=("$part")
   result=${partResult[$part]:-not run}
   time=""
-  [[ -z ${partTime[$part]:-} ]] || time=$(clock "${partTime[$part]}")
+  cpu=""
+  if [[ -n ${partTime[$part]:-} ]]; then
+    time=$(clock "${partTime[$part]}")
+    cpu=$(used "$part")
+  fi
   tested=""
   [[ $result != passed ]] || tested=$(counted "$part")
   [[ " ${builtOnly[*]} " != *" $part "* ]] || part="$part (build)"
-  echo "| $part | $result | $time | $tested |"
+  echo "| $part | $result | $time | $cpu | $tested |"
 done
 total=$(clock $(($(now) - begun)))
-echo "| all | $([[ -n $failed ]] && echo FAILED || echo passed) | $total | |"
+echo "| all | $([[ -n $failed ]] && echo FAILED || echo passed) | $total | $( ((${#shown[@]} == 0)) || used "${shown[@]}") | |"
 echo
 echo "$(nproc) of $(nproc --all) cores, $jobs jobs, a part's share $share; load average" \
      "$loadBefore before, $(cut -d' ' -f1-3 /proc/loadavg) after." \
