@@ -151,17 +151,15 @@ clock() {  # microseconds -> m:ss
   printf '%d:%02d' $((seconds / 60)) $((seconds % 60))
 }
 say() { echo "[$(clock $(($(now) - begun)))] $*"; }
-# The processor time, user and system, of a part's steps so far.
-cpuMark="test.sh: the step's processor time, its own and its processes':"
+# The processor time, user and system, of what a part's steps ran: each
+# step leaves the shell's `times` in build/logs/PART.times, two lines, the
+# second its processes'.
 used() {  # part... -> m:ss, all of them together
   local part files=()
-  for part in "$@"; do files+=("$logs/$part.log"); done
-  awk -v mark="$cpuMark" '
-    function seconds(t) { split(t, p, "m"); return p[1] * 60 + p[2] }
-    FNR == 1 { line = 0 }
-    $0 == mark { line = FNR }
-    line && FNR == line + 2 { sum += seconds($1) + seconds($2) }
-    END { printf "%d:%02d", sum / 60, sum % 60 }' "${files[@]}"
+  for part in "$@"; do files+=("$logs/$part.times"); done
+  awk 'function seconds(t) { split(t, p, "m"); return p[1] * 60 + p[2] }
+       FNR % 2 == 0 { sum += seconds($1) + seconds($2) }
+       END { printf "%d:%02d", sum / 60, sum % 60 }' "${files[@]}"
 }
 # What a part's log says it tested.
 counted() {  # part
@@ -207,6 +205,7 @@ launch() {  # stage jobs
   local name=$1 part=${1%%:*}
   if [[ -z ${partResult[$part]:-} ]]; then
     : >"$logs/$part.log"
+    : >"$logs/$part.times"
     partResult[$part]=running
     partTime[$part]=0
   fi
@@ -215,8 +214,7 @@ launch() {  # stage jobs
     set +m
     export CMAKE_BUILD_PARALLEL_LEVEL=$2 CTEST_PARALLEL_LEVEL=${testJobs:-$2}
     log=$logs/$part.log
-    # The processor time of everything the step ran, read back by used.
-    trap 'echo "$cpuMark"; times' EXIT
+    trap 'times >>"$logs/$part.times"' EXIT
     ${run[$name]}
   ) >>"$logs/$part.log" 2>&1 </dev/null &
   stageOf[$!]=$name
@@ -307,7 +305,9 @@ echo "| all | $([[ -n $failed ]] && echo FAILED || echo passed) | $total | $( ((
 echo
 echo "$(nproc) of $(nproc --all) cores, $jobs jobs, a part's share $share; load average" \
      "$loadBefore before, $(cut -d' ' -f1-3 /proc/loadavg) after." \
-     "Each part's time is its own steps', waits excluded; its log is build/logs/PART.log."
+     "A part's time is that of its own steps, waits excluded; its processor" \
+     "time, user and system, that of everything they ran; its log is" \
+     "build/logs/PART.log."
 if [[ -n $failed ]]; then
   echo "test.sh: $failed failed (build/logs/$failed.log)" >&2
   exit 1
