@@ -74,20 +74,18 @@ scripts/deps.sh $(printf '%s\n' "${needed[@]}" | sort -u)
 wants() { [[ -n ${wanted[$1]:-} ]]; }
 
 # The steps, each a command run in its part's log with its part's share of
-# the jobs, once the steps it waits for have passed; the order here is the
-# order in which ready steps take free jobs: first what others wait for
-# and what takes long.
+# the jobs, once the steps it waits for have passed. The order here is the
+# order in which ready steps take free jobs: what the others wait for, then
+# the tests, whose longest runs are one process each and so had better
+# start early, then what takes long.
 stages=()
 declare -A run=() after=()
 stage() {  # part step "steps it waits for" command...
-  local name=$1:$2 waits=$3 wait
+  stages+=("$1:$2")
+  after[$1:$2]=$3
+  local name=$1:$2
   shift 3
-  stages+=("$name")
   run[$name]="$*"
-  after[$name]=""
-  for wait in $waits; do  # a step this run does not make is not waited for
-    [[ -z ${run[$wait]+made} ]] || after[$name]+=" $wait"
-  done
 }
 builtOnly=()  # the builds made for others, whose own tests are not asked for
 usesRelease=0
@@ -99,27 +97,34 @@ if wants release || ((usesRelease)); then
   wants release || builtOnly+=(release)
 fi
 wants release && stage release test release:build ctest --preset release
+wants asan && stage asan test asan:build ctest --preset asan
+wants windows && stage windows test "windows:build release:build" ctest --preset windows
+for arch in "${architectures[@]}"; do
+  wants "$arch" && stage "$arch" test "$arch:build release:build" emulatedTests "$arch"
+done
+wants tidy && stage tidy check "release:build windows:build" scripts/tidy.sh
+wants fuzz && stage fuzz run "" scripts/fuzz.sh
 wants asan && stage asan build "" build asan
 if wants windows || wants package; then
   stage windows build "" build windows
   wants windows || builtOnly+=(windows)
 fi
-wants asan && stage asan test asan:build ctest --preset asan
-wants tidy && stage tidy check "release:build windows:build" scripts/tidy.sh
-wants fuzz && stage fuzz run "" scripts/fuzz.sh
-for arch in "${architectures[@]}"; do
+for arch in "${architectures[@]}" armel-clang; do
   wants "$arch" && stage "$arch" build "" build "$arch"
 done
-wants windows && stage windows test "windows:build release:build" ctest --preset windows
-for arch in "${architectures[@]}"; do
-  wants "$arch" && stage "$arch" test "$arch:build release:build" emulatedTests "$arch"
-done
-wants armel-clang && stage armel-clang build "" build armel-clang
 if wants package; then
   # After the release and Windows tests, which build in those trees too.
   stage package deb "release:test release:build" scripts/check_tool.sh
   stage package zip "package:deb windows:test windows:build" scripts/check_zip.sh
 fi
+# A step this run does not make is not waited for.
+for name in "${stages[@]}"; do
+  waits=""
+  for wait in ${after[$name]}; do
+    [[ -z ${run[$wait]+made} ]] || waits+=" $wait"
+  done
+  after[$name]=$waits
+done
 
 # Configures and builds a preset; a warning printed by either fails it.
 build() {  # preset
