@@ -427,6 +427,15 @@ TEST(ToolTest, WorksInAWorkingDirectoryDeeperThanFourThousandCharacters) {
   EXPECT_EQ(dir.read(deep + "INDEX.TXT").rfind(";INDEX hcIndex\r\n", 0), 0u);
 }
 
+// A copy of the tool in `dir`, for a run as an unprivileged user, who may
+// not reach the build tree (a checkout in a private directory).
+std::string copyOfTheTool(const ScratchDir& dir) {
+  const std::string tool = dir.path() + "/bruntel";
+  std::filesystem::copy_file(BRUNTEL_BINARY, tool);
+  dir.setMode("bruntel", 0755);
+  return tool;
+}
+
 // The names in `dir` but for `except`: what a run must not leave behind.
 std::vector<std::string> namesBut(const ScratchDir& dir,
                                   std::vector<std::string> except) {
@@ -737,9 +746,7 @@ TEST(ToolTest, TheNewIndexNeverOverridesTheProtectionOfTheOneBefore) {
     dir.setMode("", 0755);
     dir.write("sub/alpha.hlp", kAlpha);
     dir.write("sub/beta.hlp", kBeta);
-    const std::string tool = dir.path() + "/bruntel";
-    std::filesystem::copy_file(BRUNTEL_BINARY, tool);
-    dir.setMode("bruntel", 0755);
+    const std::string tool = copyOfTheTool(dir);
     if (row.indexMode >= 0) {
       dir.write("sub/INDEX.TXT", kEarlier);
       dir.setMode("sub/INDEX.TXT", static_cast<unsigned>(row.indexMode));
@@ -802,9 +809,7 @@ TEST(ToolTest, ADirectoryThatCannotBeListedIsNoEmptyMatch) {
     dir.write("sub/alpha.hlp", kAlpha);
     dir.write("sub/inner/beta.hlp", kBeta);
     dir.write("INDEX.TXT", kEarlier);
-    const std::string tool = dir.path() + "/bruntel";
-    std::filesystem::copy_file(BRUNTEL_BINARY, tool);
-    dir.setMode("bruntel", 0755);
+    const std::string tool = copyOfTheTool(dir);
     dir.setMode("sub", 0311);
     ProcessResult result = test::runProcess(toolCommand({"1", row.spec}, tool),
                                             dir.path(), {.unprivileged = true});
