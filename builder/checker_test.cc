@@ -129,52 +129,53 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
        {{"list.rsp", "1 a.hlp\r\n"}},
        {"@lsit.rsp"},
        {"bruntel-check: warning: the response file \"lsit.rsp\" cannot be "
-        "opened; it adds nothing",
+        "opened; it adds nothing [-Wresponse-missing]",
         "bruntel-check: error: a value and at least one file are needed; "
-        "usage: bruntel-check value file [file...]"},
+        "usage: bruntel-check [option...] value file [file...]"},
        "0 sources, 0 topics, 0 phrases, 1 error, 1 warning",
        2},
       {"a value that is not a number",
        {{"a.hlp", kTopic}},
        {"a.hlp", "a.hlp"},
        {"bruntel-check: error: the value \"a.hlp\" does not begin with a "
-        "digit; usage: bruntel-check value file [file...]"},
+        "digit; usage: bruntel-check [option...] value file [file...]"},
        "0 sources, 0 topics, 0 phrases, 1 error, 0 warnings",
        2},
       {"a pattern that matches nothing",
        {{"a.hlp", kTopic}},
        {"1", "*.HPL", "a.hlp"},
-       {"bruntel-check: warning: \"*.HPL\" matches no file"},
+       {"bruntel-check: warning: \"*.HPL\" matches no file [-Wunmatched]"},
        "1 source, 1 topic, 1 phrase, 0 errors, 1 warning",
        1},
       {"a pattern in a missing directory",
        {},
        {"1", "nowhere\\*.hlp"},
        {"bruntel-check: warning: \"nowhere\\*.hlp\" matches no file: no "
-        "directory \"NOWHERE\""},
+        "directory \"NOWHERE\" [-Wunmatched]"},
        "0 sources, 0 topics, 0 phrases, 0 errors, 1 warning",
        1},
       {"a specification naming only a directory",
        {},
        {"1", "help\\"},
-       {"bruntel-check: warning: \"help\\\" names no file"},
+       {"bruntel-check: warning: \"help\\\" names no file [-Wunmatched]"},
        "0 sources, 0 topics, 0 phrases, 0 errors, 1 warning",
        1},
       // A blank inside a token stays, so the first piece names a.hlp.
       {"a response line cut at 79 characters",
        {{"a.hlp", kTopic}, {"list.rsp", "a.hlp " + longLine + "\r\n"}},
        {"1", "@list.rsp"},
-       {"list.rsp:1: warning: the line is longer than 79 characters: each "
-        "piece of it is split on its own",
-        "bruntel-check: error: unable to open C:\\WORK\\" +
+       {"list.rsp:1: warning: the line is longer than 79 characters: it is "
+        "read in pieces of 79, each split on its own, so a name across the "
+        "cut becomes two names [-Wresponse-cut]",
+        "list.rsp:1: error: unable to open C:\\WORK\\" +
             std::string(8, 'X') +
             ": no such file, nor one whose long name "
             "cuts to \"XXXXXXXX\"",
-        "bruntel-check: error: unable to open C:\\WORK\\" +
+        "list.rsp:1: error: unable to open C:\\WORK\\" +
             std::string(8, 'X') +
             ": no such file, nor one whose long name "
             "cuts to \"XXXXXXXX\"",
-        "bruntel-check: error: unable to open C:\\WORK\\" +
+        "list.rsp:1: error: unable to open C:\\WORK\\" +
             std::string(8, 'X') +
             ": no such file, nor one whose long name "
             "cuts to \"XXXXXXXX\""},
@@ -183,26 +184,23 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
       {"a source without a topic",
        {{"a.hlp", "just text\r\n"}},
        {"1", "a.hlp"},
-       {"a.hlp: warning: no topic: the source has no \";CONTEXT\" line, so "
-        "nothing in it is indexed"},
+       {"a.hlp:1: warning: no topic: the source has no \";CONTEXT\" line, so "
+        "nothing in it is indexed [-Wmissing-topic]"},
        "1 source, 0 topics, 0 phrases, 0 errors, 1 warning",
        1},
       {"a source saved as UTF-16",
        {{"a.hlp", std::string("\xff\xfe;\0C\0", 6)}},
        {"1", "a.hlp"},
-       {"a.hlp: warning: no topic: the source has no \";CONTEXT\" line, so "
-        "nothing in it is indexed",
-        "a.hlp:1: warning: the file begins with a UTF-16 byte-order mark; "
+       // One cause, one finding, at its line.
+       {"a.hlp:1: warning: the file begins with a UTF-16 byte-order mark; "
         "help sources are read as 8-bit text, so it holds no topic the tool "
-        "sees",
-        "a.hlp:1: warning: the line holds a NUL byte, which ends it; a file "
-        "with NUL bytes may be saved as UTF-16, which is not read as text"},
-       "1 source, 0 topics, 0 phrases, 0 errors, 3 warnings",
+        "sees [-Wutf16]"},
+       "1 source, 0 topics, 0 phrases, 0 errors, 1 warning",
        1},
       {"an index line outside a topic",
        {{"a.hlp", std::string(kTopic) + ";INDEX stray\r\n"}},
        {"1", "a.hlp"},
-       {"a.hlp:4: warning: \";INDEX\" outside a topic is ignored"},
+       {"a.hlp:4: warning: \";INDEX\" outside a topic is ignored [-Windex-outside-topic]"},
        "1 source, 1 topic, 1 phrase, 0 errors, 1 warning",
        1},
       {"a topic inside an open one",
@@ -212,28 +210,28 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
        {"1", "a.hlp"},
        {"a.hlp:3: warning: \";CONTEXT\" inside the open topic \"one\" (line "
         "1) is ignored, and the phrases after it go to that topic; is its "
-        "\";ENDCONTEXT\" missing?"},
+        "\";ENDCONTEXT\" missing? [-Wnested-context]"},
        "1 source, 1 topic, 2 phrases, 0 errors, 1 warning",
        1},
       {"a topic left open",
        {{"a.hlp", "text\r\n;CONTEXT one\r\n;INDEX a\r\n"}},
        {"1", "a.hlp"},
        {"a.hlp:2: warning: the topic \"one\" is not closed by "
-        "\";ENDCONTEXT\" before the end of the file"},
+        "\";ENDCONTEXT\" before the end of the file [-Wunclosed-topic]"},
        "1 source, 1 topic, 1 phrase, 0 errors, 1 warning",
        1},
       {"a topic without a name",
        {{"a.hlp", ";CONTEXT\r\n;INDEX a\r\n;ENDCONTEXT\r\n"}},
        {"1", "a.hlp"},
        {"a.hlp:1: warning: \";CONTEXT\" without a name: its phrases link to "
-        "an empty context (\";LINK \")"},
+        "an empty context (\";LINK \") [-Wunnamed-topic]"},
        "1 source, 1 topic, 1 phrase, 0 errors, 1 warning",
        1},
       {"a name cut to 32 characters",
        {{"a.hlp", ";CONTEXT " + longName + "\r\n;INDEX a\r\n;ENDCONTEXT\r\n"}},
        {"1", "a.hlp"},
        {"a.hlp:1: warning: the context name is cut to 32 characters: \"" +
-        std::string(32, 'n') + "\""},
+        std::string(32, 'n') + "\" [-Wname-cut]"},
        "1 source, 1 topic, 1 phrase, 0 errors, 1 warning",
        1},
       {"a phrase cut at the line limit, and one that just fits",
@@ -241,20 +239,20 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
                       "\r\n;ENDCONTEXT\r\n"}},
        {"1", "a.hlp"},
        {"a.hlp:2: warning: the line is longer than 255 characters: its "
-        "phrase is cut there, and the rest is read as a line of its own"},
+        "phrase is cut there, and the rest is read as a line of its own [-Wphrase-cut]"},
        "1 source, 1 topic, 2 phrases, 0 errors, 1 warning",
        1},
       {"a keyword run into its text",
        {{"a.hlp", ";CONTEXT one\r\n;INDEXES x\r\n;ENDCONTEXT\r\n"}},
        {"1", "a.hlp"},
        {"a.hlp:2: warning: the keyword \";INDEX\" runs into its text; the "
-        "phrase is \"ES x\""},
+        "phrase is \"ES x\" [-Wglued-keyword]"},
        "1 source, 1 topic, 1 phrase, 0 errors, 1 warning",
        1},
       {"an empty phrase",
        {{"a.hlp", ";CONTEXT one\r\n;INDEX\r\n;ENDCONTEXT\r\n"}},
        {"1", "a.hlp"},
-       {"a.hlp:2: warning: empty phrase"},
+       {"a.hlp:2: warning: empty phrase [-Wempty-phrase]"},
        "1 source, 1 topic, 1 phrase, 0 errors, 1 warning",
        1},
       {"phrases that differ only in trailing blanks",
@@ -262,11 +260,11 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
         {"b.hlp", ";CONTEXT two\r\n;INDEX Editing   \r\n"}},
        {"1", "a.hlp", "b.hlp"},
        {"a.hlp:1: warning: the topic \"one\" is not closed by "
-        "\";ENDCONTEXT\" before the end of the file",
+        "\";ENDCONTEXT\" before the end of the file [-Wunclosed-topic]",
         "b.hlp:1: warning: the topic \"two\" is not closed by "
-        "\";ENDCONTEXT\" before the end of the file",
+        "\";ENDCONTEXT\" before the end of the file [-Wunclosed-topic]",
         "b.hlp:2: warning: the phrase \"Editing   \" differs from "
-        "\"Editing\" only in trailing blanks",
+        "\"Editing\" only in trailing blanks [-Wtrailing-blanks]",
         "a.hlp:2: note: \"Editing\" is first here, in the topic \"one\""},
        "2 sources, 2 topics, 2 phrases, 0 errors, 3 warnings",
        1},
@@ -274,7 +272,7 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
        {{"a.hlp", std::string(kTopic) + "\x1a;CONTEXT lost\r\n"}},
        {"1", "a.hlp"},
        {"a.hlp:4: warning: a Ctrl-Z ends the file here: nothing after it is "
-        "read"},
+        "read [-Wctrl-z]"},
        "1 source, 1 topic, 1 phrase, 0 errors, 1 warning",
        1},
       {"a Ctrl-Z as the last byte, as DOS editors saved it",
@@ -288,7 +286,7 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
        {"1", "a.hlp"},
        {"a.hlp:2: warning: the phrase \"\xe9t\xe9\" begins with byte 0xE9, "
         "which has no letter heading: it is listed under the heading before "
-        "it"},
+        "it [-Whigh-byte-initial]"},
        "1 source, 1 topic, 1 phrase, 0 errors, 1 warning",
        1},
       {"the first error decides the status: a repeat, then a missing file",
@@ -333,7 +331,8 @@ TEST(CheckerTest, AReadErrorIsAnError) {
   EXPECT_EQ(result.status, 10);
   EXPECT_EQ(result.report,
             lines({"a.hlp:1: warning: the topic \"one\" is not closed by "
-                   "\";ENDCONTEXT\" before the end of the file",
+                   "\";ENDCONTEXT\" before the end of the file "
+                   "[-Wunclosed-topic]",
                    "a.hlp:3: error: reading C:\\WORK\\A.HLP failed here, so "
                    "phrases may be missing",
                    "bruntel-check: 1 source, 1 topic, 1 phrase, 1 error, 1 "
@@ -355,14 +354,14 @@ TEST(CheckerTest, ReportsEveryProblemOfSeveralSourcesInReadingOrder) {
   EXPECT_EQ(result.status, 4);
   EXPECT_EQ(result.report,
             // One finding a line, as editors read them.
-            R"(one.hlp:1: warning: ";INDEX" outside a topic is ignored
+            R"(one.hlp:1: warning: ";INDEX" outside a topic is ignored [-Windex-outside-topic]
 two.hlp:2: error: index "pear" is duplicate
 one.hlp:4: note: "pear" is first here, in the topic "first"
-two.hlp:3: warning: the keyword ";INDEX" runs into its text; the phrase is "fig"
+two.hlp:3: warning: the keyword ";INDEX" runs into its text; the phrase is "fig" [-Wglued-keyword]
 two.hlp:4: error: index "apple" is duplicate
 one.hlp:3: note: "apple" is first here, in the topic "first"
 bruntel-check: error: unable to open C:\WORK\GONE.HLP: no such file
-help/three.hlp:1: warning: the topic "third" is not closed by ";ENDCONTEXT" before the end of the file
+help/three.hlp:1: warning: the topic "third" is not closed by ";ENDCONTEXT" before the end of the file [-Wunclosed-topic]
 help/three.hlp:2: error: index "pear" is duplicate
 one.hlp:4: note: "pear" is first here, in the topic "first"
 bruntel-check: 3 sources, 3 topics, 6 phrases, 4 errors, 3 warnings

@@ -46,6 +46,8 @@ Node* child(Node* parent, std::string_view name) {
 
 Host::Result<ByteSource> sourceOf(const Node* node) {
   if (node == nullptr) return {nullptr, HostError::missing};
+  if (node->kind == EntryKind::brokenLink)
+    return {nullptr, HostError::brokenLink};
   if (node->kind != EntryKind::regular) return {nullptr, HostError::notRegular};
   return {std::make_unique<test::MemorySource>(node->contents)};
 }
@@ -105,6 +107,10 @@ void FakeHost::addDirectory(const std::string& hostPath) {
 
 void FakeHost::addFifo(const std::string& hostPath) {
   add(hostPath).kind = EntryKind::other;
+}
+
+void FakeHost::addBrokenLink(const std::string& hostPath) {
+  add(hostPath).kind = EntryKind::brokenLink;
 }
 
 void FakeHost::makeUnlistable(const std::string& hostPath) {
@@ -202,13 +208,6 @@ std::string FakeHost::hostPath(char letter, bool root,
   for (const std::string& name : names) {
     if (!path.empty() && path.back() != '/' && path.back() != ':') path += '/';
     path += name;
-  }
-  std::optional<std::string> current = currentDirectory('C');
-  if (root && letter == 'C' && current) {
-    std::string below = "/" + *current;
-    std::replace(below.begin(), below.end(), '\\', '/');
-    if (below.back() != '/') below += '/';
-    if (path.starts_with(below)) path.erase(0, below.size());
   }
   return path;
 }

@@ -12,7 +12,8 @@ namespace bruntel {
 
 // An in-memory host for tests that behaves like a Linux file system: names
 // are case-sensitive (Abc.hlp and abc.HLP can both exist), long and dotted;
-// entries are regular files, directories or FIFOs; a directory can refuse
+// entries are regular files, directories, FIFOs or symbolic links that lead
+// nowhere; a directory can refuse
 // to be listed; the working directory can be removed. Failing reads and
 // writes come from FaultyHost, around this host as around the real ones. Drive
 // C: is its root, as on a POSIX host, and further drives can be added. Like
@@ -30,6 +31,8 @@ class FakeHost final : public Host {
   void addFile(const std::string& hostPath, std::string contents);
   void addDirectory(const std::string& hostPath);
   void addFifo(const std::string& hostPath);
+  // A symbolic link that leads to no entry.
+  void addBrokenLink(const std::string& hostPath);
   // A directory that can be walked through but not listed.
   void makeUnlistable(const std::string& hostPath);
   void setWorkingDirectory(const std::string& hostPath);
