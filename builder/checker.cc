@@ -407,14 +407,14 @@ std::vector<std::string> helpLines() {
   };
   for (const KindInfo& kind : allKinds()) {
     if (kind.severity == Severity::warning)
-      wrapInto(lines, "  " + std::string(kind.name), kind.sentence, 22);
+      wrapInto(lines, "  " + std::string(kind.name), kind.sentence, 23);
   }
   lines.push_back("");
   lines.push_back("Errors, which are what makes bruntel fail and are never");
   lines.push_back("turned off (their names are the GitHub form's titles):");
   for (const KindInfo& kind : allKinds()) {
     if (kind.severity == Severity::error)
-      wrapInto(lines, "  " + std::string(kind.name), kind.sentence, 22);
+      wrapInto(lines, "  " + std::string(kind.name), kind.sentence, 23);
   }
   for (const char* line :
        {"", "Exit status:", "  0   nothing to tell (or at most --max-warnings warnings)",

@@ -91,8 +91,10 @@ bruntel_unit_test(builder_test
           builder/batch_model_test.cc
   LIBRARIES bruntel_builder bruntel_test_host bruntel_test_tree
             bruntel_test_model bruntel_test_alloc)
+# The version, and the sources, whose man page lists every finding kind.
 target_compile_definitions(builder_test PRIVATE
-                           BRUNTEL_VERSION="${PROJECT_VERSION}")
+                           BRUNTEL_VERSION="${PROJECT_VERSION}"
+                           BRUNTEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # The host's own tests, and what each kind of host runs beside them.
 if(WIN32)
