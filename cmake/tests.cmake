@@ -230,6 +230,7 @@ else()
   target_compile_definitions(tool_test PRIVATE
     BRUNTEL_BINARY="$<TARGET_FILE:bruntel>"
     BRUNTEL_CHECK_BINARY="$<TARGET_FILE:bruntel-check>"
+    BRUNTEL_EXAMPLES="${CMAKE_SOURCE_DIR}/examples"
     BRUNTEL_VERSION="${PROJECT_VERSION}"
     BRUNTEL_SMALL_PROGRAM="$<TARGET_FILE:small_program>"
     BRUNTEL_EMULATOR="${BRUNTEL_TOOL_EMULATOR}"
