@@ -496,6 +496,15 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
         "a.hlp:2: note: \"p0\" is first here, in the topic \"one\""},
        "1 source, 1 topic, 4097 phrases, 1 error, 0 warnings",
        4},
+      {"an absolute path into the working directory, and into a sibling",
+       {{"/work/a.hlp", "x\r\n"}, {"/worky/a.hlp", "x\r\n"}},
+       {"1", "\\work\\a.hlp", "\\worky\\a.hlp"},
+       {"a.hlp:1: warning: no topic: the source has no \";CONTEXT\" line, so "
+        "nothing in it is indexed [-Wmissing-topic]",
+        "/worky/a.hlp:1: warning: no topic: the source has no \";CONTEXT\" "
+        "line, so nothing in it is indexed [-Wmissing-topic]"},
+       "2 sources, 0 topics, 0 phrases, 0 errors, 2 warnings",
+       1},
       {"a context name ended by a blank, as in \"name = 12\"",
        {{"a.hlp",
          ";CONTEXT a =1\r\n;INDEX x\r\n;ENDCONTEXT\r\n;CONTEXT fileOpen = "
