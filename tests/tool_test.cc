@@ -6,8 +6,11 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -820,6 +823,35 @@ TEST(ToolTest, TheCheckerTellsEveryProblemAndWritesNoIndex) {
   EXPECT_EQ(result.output,
             "bruntel-check: 1 source, 1 topic, 2 phrases, 0 errors, 0 "
             "warnings\n");
+}
+
+TEST(ToolTest, TheReadmesExampleIsWhatTheToolWrites) {
+  // The first block of the README: the source on the left, from column 34
+  // the INDEX.TXT it gives, "^B" standing for STX.
+  std::ifstream file(BRUNTEL_EXAMPLES "/../README.md");
+  std::string readme((std::istreambuf_iterator<char>(file)),
+                     std::istreambuf_iterator<char>());
+  const std::size_t start = readme.find("\n```\n") + 5;
+  std::istringstream block(readme.substr(start, readme.find("\n```", start) - start));
+  std::string source;
+  std::string expected;
+  for (std::string line; std::getline(block, line);) {
+    std::string left = line.substr(0, std::min<std::size_t>(line.size(), 34));
+    left.erase(left.find_last_not_of(' ') + 1);
+    source += left + "\r\n";
+    std::string right = line.size() > 34 ? line.substr(34) : "";
+    for (std::size_t at; (at = right.find("^B")) != std::string::npos;)
+      right.replace(at, 2, "\x02");
+    expected += right + "\r\n";
+  }
+  ScratchDir dir;
+  dir.write("topics.hlp", source);
+  ProcessResult result = runTool(dir, {"100", "topics.hlp"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.read("INDEX.TXT"), expected);
+  result = test::runProcess(
+      toolCommand({"100", "topics.hlp"}, BRUNTEL_CHECK_BINARY), dir.path());
+  EXPECT_EQ(result.status, 0);
 }
 
 TEST(ToolTest, TheCheckerFindsNothingInTheExamples) {
