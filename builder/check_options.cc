@@ -53,8 +53,7 @@ bool take(std::string_view option, CheckOptions& options) {
     std::optional<FindingKind> kind = warningNamed(name);
     if (!kind) {
       options.error = "unknown warning kind " + quotedName(name) + " in " +
-                      quotedName(option) +
-                      " (bruntel-check --help lists them)";
+                      quotedName(option) + " (bruntel-check --help lists them)";
       return false;
     }
     options.off[static_cast<std::size_t>(*kind)] = off;

@@ -86,8 +86,8 @@ void Report::line(const Place& place, std::string_view severity,
     line += "title=" + githubProperty(kind.name);
     line += "::" + githubMessage(message);
   } else {
-    line = place.file.empty() ? std::string(kProgram)
-                              : escapeControls(place.file);
+    line =
+        place.file.empty() ? std::string(kProgram) : escapeControls(place.file);
     if (!place.file.empty() && place.line > 0)
       line += ":" + std::to_string(place.line);
     line += ": ";

@@ -39,8 +39,8 @@ class Report {
   void summary(std::string_view text);
 
  private:
-  void line(const Place& place, std::string_view severity,
-            const KindInfo& kind, std::string_view text, bool named);
+  void line(const Place& place, std::string_view severity, const KindInfo& kind,
+            std::string_view text, bool named);
   void say(std::string_view text);
 
   ByteSink& out;

@@ -26,8 +26,8 @@ std::size_t editsBetween(std::string_view word, std::string_view keyword) {
     row[0] = i;
     for (std::size_t j = 1; j <= m; ++j) {
       const bool same = toUpper(word[i - 1]) == keyword[j - 1];
-      row[j] = std::min({last[j] + 1, row[j - 1] + 1,
-                         last[j - 1] + (same ? 0 : 1)});
+      row[j] =
+          std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
       if (i > 1 && j > 1 && toUpper(word[i - 1]) == keyword[j - 2] &&
           toUpper(word[i - 2]) == keyword[j - 1])
         row[j] = std::min(row[j], before[j - 2] + 1);
@@ -45,8 +45,8 @@ std::optional<std::string_view> keywordNear(std::string_view word) {
   if (word.empty() || word.size() > kEndKeyword.size() + 1) return std::nullopt;
   std::optional<std::string_view> nearest;
   std::size_t fewest = 3;
-  for (std::string_view keyword : {kContextKeyword, kIndexKeyword,
-                                   kEndKeyword}) {
+  for (std::string_view keyword :
+       {kContextKeyword, kIndexKeyword, kEndKeyword}) {
     const std::size_t edits = editsBetween(word, keyword.substr(1));
     if (edits == 0) return std::nullopt;
     if (edits < fewest) {
@@ -87,8 +87,7 @@ void SourceWatch::piece(std::string_view text) {
   continuing = lines.take(text);
   const std::size_t line = lines.number();
   if (continuing && !text.empty() && phraseMayBeCut) {
-    warn(FindingKind::phraseCut,
-         line,
+    warn(FindingKind::phraseCut, line,
          "the line is longer than " + std::to_string(Scanner::kLinePiece) +
              " characters: its phrase is cut there, and the rest is read "
              "as a line of its own");
@@ -118,8 +117,10 @@ void SourceWatch::text(std::string_view line) {
     std::string_view word = line.substr(1, end - 1);
     if (std::optional<std::string_view> keyword = keywordNear(word)) {
       warn(FindingKind::keywordTypo, lines.number(),
-           quoted(line.substr(0, end)) + " is no keyword, so the line is "
-           "read as text; is " + quoted(*keyword) + " meant?");
+           quoted(line.substr(0, end)) +
+               " is no keyword, so the line is "
+               "read as text; is " +
+               quoted(*keyword) + " meant?");
     }
     return;
   }
@@ -183,8 +184,8 @@ void SourceWatch::context(const ContextLine& line) {
 void SourceWatch::ignoredContext() {
   keywordLine(kContextKeyword);
   warn(FindingKind::nestedContext, lines.number(),
-       "\";CONTEXT\" inside the open topic " + quoted(topicName) +
-           " (line " + std::to_string(topicLine) +
+       "\";CONTEXT\" inside the open topic " + quoted(topicName) + " (line " +
+           std::to_string(topicLine) +
            ") is ignored, and the phrases after it go to that topic; is its "
            "\";ENDCONTEXT\" missing?");
 }
@@ -222,13 +223,13 @@ void SourceWatch::phrase(const PhraseLine& line) {
 void SourceWatch::refused(std::size_t ordinal, const IndexEntry& entry) {
   std::string phrase = entry.text ? entry.text.get() : "";
   const std::size_t at = phraseLines[ordinal];
-  std::optional<std::size_t> added = project.findings.add(
-      {FindingKind::duplicate,
-       {file, at},
-       "index " + quoted(phrase) + " is duplicate",
-       {},
-       step,
-       at});
+  std::optional<std::size_t> added =
+      project.findings.add({FindingKind::duplicate,
+                            {file, at},
+                            "index " + quoted(phrase) + " is duplicate",
+                            {},
+                            step,
+                            at});
   if (added) project.wanted.push_back({*added, std::move(phrase)});
 }
 

@@ -221,13 +221,19 @@ bool Check::source(const SpecItem& item, FileList& files, std::size_t i,
   const Place here{project.sources.back(), watch.lastLine()};
   if (reader.failed()) {
     (void)project.findings.add(
-        {FindingKind::readFailed, here,
-         "reading " + path + " failed here, so phrases may be missing", {},
-         step, here.line});
+        {FindingKind::readFailed,
+         here,
+         "reading " + path + " failed here, so phrases may be missing",
+         {},
+         step,
+         here.line});
   } else if (reader.endedBeforeItsBytes()) {
     (void)project.findings.add(
-        {FindingKind::ctrlZ, here,
-         "a Ctrl-Z ends the file here: nothing after it is read", {}, step,
+        {FindingKind::ctrlZ,
+         here,
+         "a Ctrl-Z ends the file here: nothing after it is read",
+         {},
+         step,
          here.line});
   }
   return true;
@@ -270,8 +276,8 @@ void Check::locateFirstOccurrences(const ArgList& args) {
   for (const Project::Wanted& wanted : project.wanted)
     places.emplace(wanted.phrase, LocateWatch::Place{});
   struct Locate final : SourceVisitor {
-    Locate(Scanner& scanner, std::unordered_map<std::string,
-                                                LocateWatch::Place>& places)
+    Locate(Scanner& scanner,
+           std::unordered_map<std::string, LocateWatch::Place>& places)
         : scanner(scanner), watch(places) {}
     bool source(const SpecItem&, FileList& files, std::size_t i,
                 DosFiles::Opened opened) override {
@@ -417,7 +423,8 @@ std::vector<std::string> helpLines() {
       wrapInto(lines, "  " + std::string(kind.name), kind.sentence, 23);
   }
   for (const char* line :
-       {"", "Exit status:", "  0   nothing to tell (or at most --max-warnings warnings)",
+       {"", "Exit status:",
+        "  0   nothing to tell (or at most --max-warnings warnings)",
         "  1   warnings only, so that make stops; see --max-warnings and -Wno-",
         "  2   a usage error, as bruntel",
         "  4   a phrase repeated, or out of memory, as bruntel",

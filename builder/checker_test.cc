@@ -177,16 +177,13 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
        {"list.rsp:1: warning: the line is longer than 79 characters: it is "
         "read in pieces of 79, each split on its own, so a name across the "
         "cut becomes two names [-Wresponse-cut]",
-        "list.rsp:1: error: unable to open C:\\WORK\\" +
-            std::string(8, 'X') +
+        "list.rsp:1: error: unable to open C:\\WORK\\" + std::string(8, 'X') +
             ": no such file, nor one whose long name "
             "cuts to \"XXXXXXXX\"",
-        "list.rsp:1: error: unable to open C:\\WORK\\" +
-            std::string(8, 'X') +
+        "list.rsp:1: error: unable to open C:\\WORK\\" + std::string(8, 'X') +
             ": no such file, nor one whose long name "
             "cuts to \"XXXXXXXX\"",
-        "list.rsp:1: error: unable to open C:\\WORK\\" +
-            std::string(8, 'X') +
+        "list.rsp:1: error: unable to open C:\\WORK\\" + std::string(8, 'X') +
             ": no such file, nor one whose long name "
             "cuts to \"XXXXXXXX\""},
        "1 source, 1 topic, 1 phrase, 3 errors, 1 warning",
@@ -210,7 +207,8 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
       {"an index line outside a topic",
        {{"a.hlp", std::string(kTopic) + ";INDEX stray\r\n"}},
        {"1", "a.hlp"},
-       {"a.hlp:4: warning: \";INDEX\" outside a topic is ignored [-Windex-outside-topic]"},
+       {"a.hlp:4: warning: \";INDEX\" outside a topic is ignored "
+        "[-Windex-outside-topic]"},
        "1 source, 1 topic, 1 phrase, 0 errors, 1 warning",
        1},
       {"a topic inside an open one",
@@ -249,7 +247,8 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
                       "\r\n;ENDCONTEXT\r\n"}},
        {"1", "a.hlp"},
        {"a.hlp:2: warning: the line is longer than 255 characters: its "
-        "phrase is cut there, and the rest is read as a line of its own [-Wphrase-cut]"},
+        "phrase is cut there, and the rest is read as a line of its own "
+        "[-Wphrase-cut]"},
        "1 source, 1 topic, 2 phrases, 0 errors, 1 warning",
        1},
       {"a keyword run into its text",
@@ -397,9 +396,8 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
        "1 source, 1 topic, 0 phrases, 0 errors, 4 warnings",
        1},
       {"a context name of two topics, also once cut",
-       {{"a.hlp",
-         ";CONTEXT same\r\n;INDEX a\r\n;ENDCONTEXT\r\n;CONTEXT " + longName +
-             "\r\n;ENDCONTEXT\r\n"},
+       {{"a.hlp", ";CONTEXT same\r\n;INDEX a\r\n;ENDCONTEXT\r\n;CONTEXT " +
+                      longName + "\r\n;ENDCONTEXT\r\n"},
         {"b.hlp", ";CONTEXT same\r\n;ENDCONTEXT\r\n;CONTEXT " + longName +
                       "x\r\n;ENDCONTEXT\r\n"}},
        {"1", "a.hlp", "b.hlp"},
@@ -482,7 +480,8 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
        "1 source, 2 topics, 2 phrases, 1 error, 2 warnings",
        4},
       {"fellows that differ only in trailing blanks",
-       {{"a.hlp", ";CONTEXT one\r\n;INDEX b \r\n;INDEX b  \r\n;ENDCONTEXT\r\n"}},
+       {{"a.hlp",
+         ";CONTEXT one\r\n;INDEX b \r\n;INDEX b  \r\n;ENDCONTEXT\r\n"}},
        {"1", "a.hlp"},
        {"a.hlp:3: warning: the phrase \"b  \" differs from \"b \" only in "
         "trailing blanks [-Wtrailing-blanks]",
@@ -514,9 +513,9 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
        "1 source, 2 topics, 2 phrases, 0 errors, 0 warnings",
        0},
       {"lines after a 254-character line, and a 78-character response line",
-       {{"a.hlp",
-         ";CONTEXT one\r\n" + std::string(254, 'z') + "\r\n;INDEX\r\n"
-         ";ENDCONTEXT\r\n"},
+       {{"a.hlp", ";CONTEXT one\r\n" + std::string(254, 'z') +
+                      "\r\n;INDEX\r\n"
+                      ";ENDCONTEXT\r\n"},
         {"list.rsp", "a.hlp" + std::string(73, ' ') + "\r\n"}},
        {"1", "@list.rsp"},
        {"a.hlp:3: warning: empty phrase [-Wempty-phrase]"},
@@ -568,9 +567,10 @@ TEST(CheckerTest, ReportsEveryProblemOfSeveralSourcesInReadingOrder) {
   CheckResult result =
       checkWith(host, {"1", "*.hlp", "gone.hlp", "help\\three.hlp"});
   EXPECT_EQ(result.status, 4);
-  EXPECT_EQ(result.report,
-            // One finding a line, as editors read them.
-            R"(one.hlp:1: warning: ";INDEX" outside a topic is ignored [-Windex-outside-topic]
+  EXPECT_EQ(
+      result.report,
+      // One finding a line, as editors read them.
+      R"(one.hlp:1: warning: ";INDEX" outside a topic is ignored [-Windex-outside-topic]
 two.hlp:2: error: index "pear" is duplicate
 one.hlp:4: note: "pear" is first here, in the topic "first"
 two.hlp:3: warning: the keyword ";INDEX" runs into its text; the phrase is "fig" [-Wglued-keyword]
@@ -650,7 +650,10 @@ TEST(CheckerTest, OptionsBeforeTheValueTuneTheWarningsAndTheForm) {
   const std::string usage =
       "; usage: bruntel-check [option...] value file [file...]";
   const Row rows[] = {
-      {{"1", "a.hlp"}, {high, glued}, "1 source, 1 topic, 2 phrases, 0 errors, 2 warnings", 1},
+      {{"1", "a.hlp"},
+       {high, glued},
+       "1 source, 1 topic, 2 phrases, 0 errors, 2 warnings",
+       1},
       {{"-Wno-high-byte-initial", "1", "a.hlp"},
        {glued},
        "1 source, 1 topic, 2 phrases, 0 errors, 1 warning",
@@ -674,22 +677,22 @@ TEST(CheckerTest, OptionsBeforeTheValueTuneTheWarningsAndTheForm) {
        1},
       // Errors are never turned off, nor forgiven.
       {{"--max-warnings=9", "1", "a.hlp", "a.hlp"},
-       {high, glued, high,
-        "a.hlp:2: error: index \"\xc4pfel\" is duplicate",
+       {high, glued, high, "a.hlp:2: error: index \"\xc4pfel\" is duplicate",
         "a.hlp:2: note: \"\xc4pfel\" is first here, in the topic \"one\"",
-        glued,
-        "a.hlp:3: error: index \"fig\" is duplicate",
+        glued, "a.hlp:3: error: index \"fig\" is duplicate",
         "a.hlp:3: note: \"fig\" is first here, in the topic \"one\""},
        "2 sources, 2 topics, 4 phrases, 2 errors, 4 warnings",
        4},
       {{"-Wno-duplicate", "1", "a.hlp"},
        {"bruntel-check: error: unknown warning kind \"duplicate\" in "
-        "\"-Wno-duplicate\" (bruntel-check --help lists them)" + usage},
+        "\"-Wno-duplicate\" (bruntel-check --help lists them)" +
+        usage},
        "0 sources, 0 topics, 0 phrases, 1 error, 0 warnings",
        2},
       {{"-Wbogus", "1", "a.hlp"},
        {"bruntel-check: error: unknown warning kind \"bogus\" in \"-Wbogus\" "
-        "(bruntel-check --help lists them)" + usage},
+        "(bruntel-check --help lists them)" +
+        usage},
        "0 sources, 0 topics, 0 phrases, 1 error, 0 warnings",
        2},
       {{"-x", "1", "a.hlp"},
@@ -709,7 +712,9 @@ TEST(CheckerTest, OptionsBeforeTheValueTuneTheWarningsAndTheForm) {
        "0 sources, 0 topics, 0 phrases, 1 error, 0 warnings",
        2},
       // "--" ends the options: what follows is the value, even a dash.
-      {{"--", "1", "a.hlp"}, {high, glued}, "1 source, 1 topic, 2 phrases, 0 errors, 2 warnings",
+      {{"--", "1", "a.hlp"},
+       {high, glued},
+       "1 source, 1 topic, 2 phrases, 0 errors, 2 warnings",
        1},
       {{"--", "-Wno-glued-keyword", "a.hlp"},
        {"bruntel-check: error: the value \"-Wno-glued-keyword\" does not "
@@ -747,8 +752,9 @@ TEST(CheckerTest, OptionsBeforeTheValueTuneTheWarningsAndTheForm) {
     SCOPED_TRACE(::testing::PrintToString(row.argv));
     FakeHost host;
     host.setWorkingDirectory("/work");
-    host.addFile("a.hlp", ";CONTEXT one\r\n;INDEX \xc4pfel\r\n;INDEXfig\r\n"
-                          ";ENDCONTEXT\r\n");
+    host.addFile("a.hlp",
+                 ";CONTEXT one\r\n;INDEX \xc4pfel\r\n;INDEXfig\r\n"
+                 ";ENDCONTEXT\r\n");
     CheckResult result = checkWith(host, row.argv);
     std::vector<std::string> expected = row.report;
     expected.push_back("bruntel-check: " + row.summary);
@@ -785,16 +791,26 @@ TEST(CheckerTest, KeywordTyposAreOneOrTwoEditsFromAKeyword) {
     const char* keyword;  // "" for none
   };
   const Row rows[] = {
-      {"INDX", ";INDEX"},      {"indx", ";INDEX"},
-      {"INDXE", ";INDEX"},     {"IDX", ";INDEX"},
-      {"INDEXX", ";INDEX"},    {"NIDEX", ";INDEX"},
-      {"CONTXT", ";CONTEXT"},  {"CONTENT", ";CONTEXT"},
-      {"ENDCONTEX", ";ENDCONTEXT"}, {"ENDCONTXT", ";ENDCONTEXT"},
-      {"ENDCOTNEXT", ";ENDCONTEXT"}, {"NDCONTEXT", ";ENDCONTEXT"},
-      {"INDEX", ""},           {"context", ""},
-      {"IN", ""},              {"comment", ""},
-      {"", ""},                {"see", ""},
-      {"ENDCONTEXTUALLY", ""}, {"note", ""},
+      {"INDX", ";INDEX"},
+      {"indx", ";INDEX"},
+      {"INDXE", ";INDEX"},
+      {"IDX", ";INDEX"},
+      {"INDEXX", ";INDEX"},
+      {"NIDEX", ";INDEX"},
+      {"CONTXT", ";CONTEXT"},
+      {"CONTENT", ";CONTEXT"},
+      {"ENDCONTEX", ";ENDCONTEXT"},
+      {"ENDCONTXT", ";ENDCONTEXT"},
+      {"ENDCOTNEXT", ";ENDCONTEXT"},
+      {"NDCONTEXT", ";ENDCONTEXT"},
+      {"INDEX", ""},
+      {"context", ""},
+      {"IN", ""},
+      {"comment", ""},
+      {"", ""},
+      {"see", ""},
+      {"ENDCONTEXTUALLY", ""},
+      {"note", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.word);
@@ -836,7 +852,8 @@ TEST(CheckerTest, EveryKindIsListedInTheHelpAndTheManPage) {
     // A line of its own in the help, and in the page as troff spells it.
     EXPECT_NE(help.find("\n  " + name + " "), std::string::npos);
     std::string spelled = kind.severity == Severity::warning ? "\\-W" : "";
-    for (char c : name) spelled += c == '-' ? std::string("\\-") : std::string(1, c);
+    for (char c : name)
+      spelled += c == '-' ? std::string("\\-") : std::string(1, c);
     EXPECT_NE(page.find(".B " + spelled + "\n"), std::string::npos);
   }
 }

@@ -47,7 +47,8 @@ constexpr KindInfo kKinds[] = {
      "a topic not closed by \";ENDCONTEXT\" before the end of its file"},
     {unnamedTopic, kWarning, "unnamed-topic", kWarnings,
      "\";CONTEXT\" without a name: its phrases link to an empty context"},
-    {nameCut, kWarning, "name-cut", kWarnings, "a context name cut to 32 characters"},
+    {nameCut, kWarning, "name-cut", kWarnings,
+     "a context name cut to 32 characters"},
     {duplicateContext, kWarning, "duplicate-context", kWarnings,
      "a context name that another topic has already, so that their links "
      "cannot be told apart (with a note at the first)"},
@@ -64,7 +65,8 @@ constexpr KindInfo kKinds[] = {
      "(\";INDX\"), which is read as text"},
     {indentedKeyword, kWarning, "indented-keyword", kWarnings,
      "a keyword after leading blanks, which make the line text"},
-    {emptyPhrase, kWarning, "empty-phrase", kWarnings, "an \";INDEX\" line without a phrase"},
+    {emptyPhrase, kWarning, "empty-phrase", kWarnings,
+     "an \";INDEX\" line without a phrase"},
     {trailingBlanks, kWarning, "trailing-blanks", kWarnings,
      "a phrase that differs from another only in trailing blanks"},
     {ctrlZ, kWarning, "ctrl-z", kWarnings,
@@ -107,9 +109,9 @@ std::optional<std::size_t> Findings::add(Finding finding) {
     if (off[static_cast<std::size_t>(finding.kind)]) return std::nullopt;
     ++warningCount;
   } else {
-    const bool first = errorCount == 0 ||
-                       finding.step < firstStep ||
-                       (finding.step == firstStep && finding.order < firstOrder);
+    const bool first =
+        errorCount == 0 || finding.step < firstStep ||
+        (finding.step == firstStep && finding.order < firstOrder);
     if (first) {
       firstStep = finding.step;
       firstOrder = finding.order;

@@ -144,8 +144,10 @@ ScanOutcome Scanner::scan(TextReader& source, IndexTree* index, Watch& watch) {
         }
         continue;
       }
-      std::string_view phrase = beforeNul(line.substr(skipSpace(line, kIndexKeyword.size())));
-      watch.phrase({.phrase = phrase, .glued = glued(line, kIndexKeyword.size())});
+      std::string_view phrase =
+          beforeNul(line.substr(skipSpace(line, kIndexKeyword.size())));
+      watch.phrase(
+          {.phrase = phrase, .glued = glued(line, kIndexKeyword.size())});
       if constexpr (Watch::kWatching) {
         if (index == nullptr) continue;
       }

@@ -65,8 +65,7 @@ void ArgList::readResponseFile(const std::string& name, DosFiles& files) {
                          lines.number(), first});
       }
     } else if (!piece.empty() && !noted) {
-      notes.push_back(
-          {ResponseNote::Kind::lineCut, shown, lines.number(), 0});
+      notes.push_back({ResponseNote::Kind::lineCut, shown, lines.number(), 0});
       noted = true;
     }
     placeNext(file, lines.number());

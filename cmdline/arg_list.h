@@ -35,7 +35,8 @@ class ArgList : public StringList {
     enum class Kind : std::uint8_t {
       cannotOpen,        // adds nothing; `file` as the argument named it
       lineCut,           // longer than a piece, so split piece by piece
-      looksLikeComment,  // begins with `mark`, and is read as names all the same
+      looksLikeComment,  // begins with `mark`, and is read as names all the
+                         // same
     };
     Kind kind = Kind::cannotOpen;
     std::string file;  // as shown, but for cannotOpen

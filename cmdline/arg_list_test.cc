@@ -114,11 +114,10 @@ TEST(ArgListTest, KnowsTheLineOfEachItemAndWhatLooksWrongInResponseFiles) {
   FakeHost host;
   host.setWorkingDirectory("/work");
   const std::string hundred(100, 'h');
-  host.addFile("/work/list.rsp",
-               "a.hlp, b.hlp\r\n\r\n# old\r\n  ;x\r\n" + hundred +
-                   "\r\nlast.hlp");
+  host.addFile("/work/list.rsp", "a.hlp, b.hlp\r\n\r\n# old\r\n  ;x\r\n" +
+                                     hundred + "\r\nlast.hlp");
   host.addFile("/work/Help/More.rsp", "more.hlp\n");
-  const char* argv[] = {"bruntel", "100", "@list.rsp", "tail",
+  const char* argv[] = {"bruntel",        "100",      "@list.rsp", "tail",
                         "@HELP/MORE.RSP", "@gone.rsp"};
   DosFiles files(host);
   ArgList args(6, argv, files);
@@ -128,12 +127,17 @@ TEST(ArgListTest, KnowsTheLineOfEachItemAndWhatLooksWrongInResponseFiles) {
     std::size_t line;
   };
   const Row rows[] = {
-      {"100", "", 0},      {"a.hlp", "list.rsp", 1},
-      {",", "list.rsp", 1}, {"b.hlp", "list.rsp", 1},
-      {"# old", "list.rsp", 3}, {";x", "list.rsp", 4},
+      {"100", "", 0},
+      {"a.hlp", "list.rsp", 1},
+      {",", "list.rsp", 1},
+      {"b.hlp", "list.rsp", 1},
+      {"# old", "list.rsp", 3},
+      {";x", "list.rsp", 4},
       // Both pieces of a long line are on that line.
-      {"", "list.rsp", 5},  {"", "list.rsp", 5},
-      {"last.hlp", "list.rsp", 6}, {"tail", "", 0},
+      {"", "list.rsp", 5},
+      {"", "list.rsp", 5},
+      {"last.hlp", "list.rsp", 6},
+      {"tail", "", 0},
       // Found by its DOS path, shown as the host spells it.
       {"more.hlp", "Help/More.rsp", 1},
   };

@@ -34,9 +34,9 @@ FileList::FileList(const char* spec, DosFiles& files) : files(files) {
   // Routed from the parts as split: a filled-in directory is the current
   // one itself, never its spelling walked again.
   const PathRoute route =
-      filledIn ? PathRoute{drive[0], PathRoute::Start::currentDirectory, {},
-                           name}
-               : routeOf(drive[0], directory, name);
+      filledIn
+          ? PathRoute{drive[0], PathRoute::Start::currentDirectory, {}, name}
+          : routeOf(drive[0], directory, name);
   if (!parts.wildcards) {
     found = files.findFile(route);
     add(path);

@@ -138,17 +138,18 @@ TEST_F(EditorForms, VimsQuickfixListHoldsEveryProblem) {
                 "call writefile(map(getqflist(), {_, e -> bufname(e.bufnr) . "
                 "'|' . e.lnum . '|' . e.type . '|' . e.text}), 'qf.txt')\n"
                 "qall!\n");
-  test::ProcessResult vim = test::runProcess(
-      {BRUNTEL_VIM, "-Nu", "NONE", "-i", "NONE", "-n", "-es", "-S",
-       "setup.vim"},
-      dir.path());
+  test::ProcessResult vim =
+      test::runProcess({BRUNTEL_VIM, "-Nu", "NONE", "-i", "NONE", "-n", "-es",
+                        "-S", "setup.vim"},
+                       dir.path());
   ASSERT_EQ(vim.status, 0) << vim.output;
   const std::map<std::string, std::string> types = {
       {"e", "error"}, {"w", "warning"}, {"n", "note"}};
   std::vector<Problem> found;
   for (const std::string& entry : linesOf(dir.read("qf.txt"))) {
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(entry, m, std::regex("(.*)\\|(\\d+)\\|(.)\\|(.*)")))
+    ASSERT_TRUE(
+        std::regex_match(entry, m, std::regex("(.*)\\|(\\d+)\\|(.)\\|(.*)")))
         << entry;
     found.push_back({m[1], std::stoi(m[2]), types.at(m[3]), m[4]});
   }
@@ -205,7 +206,9 @@ class JsonReader {
       for (++at; text.at(at) != '"'; ++at) {
         if (text[at] == '\\') {
           const char escaped = text.at(++at);
-          string.text += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
+          string.text += escaped == 'n'   ? '\n'
+                         : escaped == 't' ? '\t'
+                                          : escaped;
         } else {
           string.text += text[at];
         }
@@ -217,7 +220,10 @@ class JsonReader {
     while (end < text.size() && (std::isalnum(text[end]) || text[end] == '-'))
       ++end;
     Json scalar{std::isdigit(c) ? Json::Kind::number : Json::Kind::literal,
-                {}, {}, text.substr(at, end - at), 0};
+                {},
+                {},
+                text.substr(at, end - at),
+                0};
     if (scalar.kind == Json::Kind::number)
       scalar.number = std::stoul(scalar.text);
     at = end;
@@ -226,11 +232,13 @@ class JsonReader {
 
  private:
   void skip() {
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+    while (at < text.size() &&
+           std::isspace(static_cast<unsigned char>(text[at])))
       ++at;
   }
   void expect(char c) {
-    if (text.at(at) != c) throw std::runtime_error("JSON: expected " + std::string(1, c));
+    if (text.at(at) != c)
+      throw std::runtime_error("JSON: expected " + std::string(1, c));
     ++at;
   }
 
@@ -248,9 +256,9 @@ TEST_F(EditorForms, VsCodesProblemMatchersKeepEveryProblemAndItsNotes) {
     for (const Json& matcher : matchers.items) {
       const Json& pattern = *matcher.at("pattern");
       std::smatch m;
-      if (!std::regex_search(line, m,
-                             std::regex(pattern.at("regexp")->text,
-                                        std::regex::ECMAScript)))
+      if (!std::regex_search(
+              line, m,
+              std::regex(pattern.at("regexp")->text, std::regex::ECMAScript)))
         continue;
       auto group = [&](const char* name) -> std::string {
         const Json* index = pattern.at(name);
@@ -260,8 +268,8 @@ TEST_F(EditorForms, VsCodesProblemMatchersKeepEveryProblemAndItsNotes) {
       if (severity.empty()) severity = matcher.at("severity")->text;
       // VS Code's word for a note.
       if (severity == "info") severity = "note";
-      found.push_back(
-          {group("file"), std::stoi(group("line")), severity, group("message")});
+      found.push_back({group("file"), std::stoi(group("line")), severity,
+                       group("message")});
       break;
     }
   }
@@ -330,8 +338,10 @@ TEST_F(EditorForms, EmacsCompilationRuleFindsEveryProblemWithItsType) {
     const std::string severity = m[warning].matched ? "warning"
                                  : m[info].matched  ? "note"
                                                     : "error";
-    found.push_back({m[file], std::stoi(m[line]), severity,
-                     text.substr(static_cast<std::size_t>(m.position(0) + m.length(0)) + 1)});
+    found.push_back(
+        {m[file], std::stoi(m[line]), severity,
+         text.substr(static_cast<std::size_t>(m.position(0) + m.length(0)) +
+                     1)});
   }
   expectProblems(found, withFiles());
 }
@@ -363,19 +373,21 @@ TEST_F(EditorForms, GithubWorkflowCommandsAnnotateEveryProblem) {
   for (const std::string& line : lines) {
     // ::command key=value,key=value::message
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m,
-                                 std::regex("::([a-z]+) ([^:]*)::(.*)")))
+    ASSERT_TRUE(
+        std::regex_match(line, m, std::regex("::([a-z]+) ([^:]*)::(.*)")))
         << line;
     std::map<std::string, std::string> properties;
     std::stringstream list(m[2]);
     for (std::string pair; std::getline(list, pair, ',');) {
       const std::size_t equals = pair.find('=');
-      properties[pair.substr(0, equals)] = unescapeGithub(pair.substr(equals + 1));
+      properties[pair.substr(0, equals)] =
+          unescapeGithub(pair.substr(equals + 1));
     }
     ASSERT_TRUE(properties.contains("title")) << line;
-    Problem problem{properties["file"],
-                    properties.contains("line") ? std::stoi(properties["line"]) : 0,
-                    commands.at(m[1]), unescapeGithub(m[3])};
+    Problem problem{
+        properties["file"],
+        properties.contains("line") ? std::stoi(properties["line"]) : 0,
+        commands.at(m[1]), unescapeGithub(m[3])};
     // The file is one of the repository's, as GitHub must find it.
     if (!problem.file.empty()) {
       EXPECT_TRUE(dir.exists(problem.file)) << line;

@@ -832,7 +832,8 @@ TEST(ToolTest, TheReadmesExampleIsWhatTheToolWrites) {
   std::string readme((std::istreambuf_iterator<char>(file)),
                      std::istreambuf_iterator<char>());
   const std::size_t start = readme.find("\n```\n") + 5;
-  std::istringstream block(readme.substr(start, readme.find("\n```", start) - start));
+  std::istringstream block(
+      readme.substr(start, readme.find("\n```", start) - start));
   std::string source;
   std::string expected;
   for (std::string line; std::getline(block, line);) {
@@ -856,7 +857,8 @@ TEST(ToolTest, TheReadmesExampleIsWhatTheToolWrites) {
 
 TEST(ToolTest, TheCheckerFindsNothingInTheExamples) {
   ScratchDir dir;
-  for (const auto& entry : std::filesystem::directory_iterator(BRUNTEL_EXAMPLES))
+  for (const auto& entry :
+       std::filesystem::directory_iterator(BRUNTEL_EXAMPLES))
     std::filesystem::copy(entry.path(), dir.path());
   ProcessResult result = test::runProcess(
       toolCommand({"100", "*.HLP"}, BRUNTEL_CHECK_BINARY), dir.path());
@@ -879,28 +881,29 @@ TEST(ToolTest, TheCheckerSaysWhatTheSystemSaysOfAName) {
   std::filesystem::copy_file(BRUNTEL_CHECK_BINARY, tool);
   dir.setMode("bruntel-check", 0755);
   dir.setMode("sub", 0311);
-  ProcessResult result = test::runProcess(
-      toolCommand({"1", "link.hlp", "sub\\gone.hlp", "sub\\INNER\\beta.hlp",
-                   "sub\\alpha.hlp"},
-                  tool),
-      dir.path(), {.unprivileged = true});
+  ProcessResult result =
+      test::runProcess(toolCommand({"1", "link.hlp", "sub\\gone.hlp",
+                                    "sub\\INNER\\beta.hlp", "sub\\alpha.hlp"},
+                                   tool),
+                       dir.path(), {.unprivileged = true});
   dir.setMode("sub", 0755);
   EXPECT_EQ(result.status, 10);
-  EXPECT_EQ(result.output,
-            "bruntel-check: error: unable to open " + dir.dosPath("LINK.HLP") +
-                ": a symbolic link to nothing: what it points to is not "
-                "there\n"
-                "bruntel-check: error: unable to open C:SUB\\GONE.HLP: a "
-                "directory on the way cannot be listed, so \"GONE.HLP\" cannot "
-                "be chosen\n"
-                "bruntel-check: error: unable to open C:SUB\\INNER\\BETA.HLP: a "
-                "directory on the way cannot be listed, so \"INNER\" cannot be "
-                "chosen\n"
-                "bruntel-check: error: unable to open C:SUB\\ALPHA.HLP: a "
-                "directory on the way cannot be listed, so \"ALPHA.HLP\" "
-                "cannot be chosen\n"
-                "bruntel-check: 0 sources, 0 topics, 0 phrases, 4 errors, 0 "
-                "warnings\n");
+  EXPECT_EQ(
+      result.output,
+      "bruntel-check: error: unable to open " + dir.dosPath("LINK.HLP") +
+          ": a symbolic link to nothing: what it points to is not "
+          "there\n"
+          "bruntel-check: error: unable to open C:SUB\\GONE.HLP: a "
+          "directory on the way cannot be listed, so \"GONE.HLP\" cannot "
+          "be chosen\n"
+          "bruntel-check: error: unable to open C:SUB\\INNER\\BETA.HLP: a "
+          "directory on the way cannot be listed, so \"INNER\" cannot be "
+          "chosen\n"
+          "bruntel-check: error: unable to open C:SUB\\ALPHA.HLP: a "
+          "directory on the way cannot be listed, so \"ALPHA.HLP\" "
+          "cannot be chosen\n"
+          "bruntel-check: 0 sources, 0 topics, 0 phrases, 4 errors, 0 "
+          "warnings\n");
 }
 
 TEST(ToolTest, HelpAndVersionAreTheCheckersOnlyAndItemsToBruntel) {
