@@ -326,6 +326,7 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
          "a.hlp\r\nsub.hlp\r\ntwin.hlp\r\n\r\ngone.hlp\r\nnowhere\\*.hlp, "
          "help\\\r\n"}},
        {"1", "@list.rsp"},
+       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): report lines
        {"list.rsp:2: error: unable to open C:\\WORK\\SUB.HLP: not a regular "
         "file",
         "list.rsp:3: error: unable to open C:\\WORK\\TWIN.HLP: \"TWIN.HLP\" "
@@ -367,6 +368,7 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
          ";CONTEXT one\r\n;INDX a\r\n;Indx b\r\n;ENDCONTEX\r\n;CONTXT\r\n"
          ";comment\r\n;\r\n;IN x\r\n;ENDCONTEXTS\r\n;INDEXES\r\n"}},
        {"1", "a.hlp"},
+       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): report lines
        {"a.hlp:2: warning: \";INDX\" is no keyword, so the line is read as "
         "text; is \";INDEX\" meant? [-Wkeyword-typo]",
         "a.hlp:3: warning: \";Indx\" is no keyword, so the line is read as "
@@ -403,6 +405,7 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
        {"1", "a.hlp", "b.hlp"},
        {"a.hlp:4: warning: the context name is cut to 32 characters: \"" +
             std::string(32, 'n') + "\" [-Wname-cut]",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): report lines
         "b.hlp:1: warning: the context name \"same\" is another topic's too, "
         "so that their links cannot be told apart [-Wduplicate-context]",
         "a.hlp:1: note: the topic \"same\" is first here",
@@ -731,6 +734,7 @@ TEST(CheckerTest, OptionsBeforeTheValueTuneTheWarningsAndTheForm) {
        10},
       {{"--format=github", "-Wno-high-byte-initial", "1", "a.hlp", "gone.hlp",
         "a.hlp"},
+       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): report lines
        {"::warning file=a.hlp,line=3,title=glued-keyword::the keyword "
         "\";INDEX\" runs into its text; the phrase is \"fig\"",
         "::error title=cannot-open::unable to open C:\\WORK\\GONE.HLP: no "

@@ -251,6 +251,11 @@ else()
       BRUNTEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       BRUNTEL_VIM="${BRUNTEL_VIM_PROGRAM}")
     add_dependencies(editor_forms_test bruntel-check)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC 12 with the sanitizers takes <regex>'s own states for
+      # uninitialised.
+      target_compile_options(editor_forms_test PRIVATE -Wno-maybe-uninitialized)
+    endif()
   endif()
   if(CMAKE_CROSSCOMPILING AND BRUNTEL_KERNEL_RUNS_TARGET)
     # Under the emulator the address-space tests skip themselves; run
