@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 #include <new>
-#include <optional>
 #include <string_view>
 
 #include "builder/exit_status.h"
@@ -30,23 +29,6 @@ void say(ByteSink& console, std::initializer_list<std::string_view> pieces) {
   }
   (void)writeDosText(console, "\n");
 }
-
-// Removes the output file unless the run kept it, so that a failure after
-// it was created never leaves a partial INDEX.TXT.
-class OutputGuard {
- public:
-  explicit OutputGuard(DosFiles& dos) : dos(dos) {}
-  OutputGuard(const OutputGuard&) = delete;
-  OutputGuard& operator=(const OutputGuard&) = delete;
-  ~OutputGuard() {
-    if (!kept) dos.removeFile(kIndexFile);
-  }
-  void keep() { kept = true; }
-
- private:
-  DosFiles& dos;
-  bool kept = false;
-};
 
 // Reads every source into the index; the first that cannot be opened or
 // read to its end, or a refused phrase, ends the walk with its message and
@@ -99,27 +81,22 @@ int run(int argc, const char* const* argv, DosFiles& dos, ByteSink& console,
   ReadSources read(console, index);
   if (!walkSources(args, dos, read)) return read.status;
 
-  // Everything the writing needs is allocated before INDEX.TXT is created
-  // or truncated, and nothing after: exhausted memory cannot end the run
-  // between the two and lose an earlier INDEX.TXT.
-  // The guard outlives the writer, so that the file is closed before it is
-  // removed.
+  // INDEX.TXT is written as a new file beside it, which takes its place
+  // when closed: until then, and whenever the run fails, the earlier one
+  // stays as it was.
   index.complete();
-  std::optional<OutputGuard> guard;
   TextWriter out;
   std::unique_ptr<ByteSink> sink = dos.createFile(kIndexFile);
   if (!sink) {
     say(console, {"Error: unable to create INDEX.TXT"});
     return kCannotWrite;
   }
-  guard.emplace(dos);
   out.open(std::move(sink));
   writeTopic(out, index, args.item(0));
   if (!out.finish()) {
     say(console, {"Error: unable to write INDEX.TXT"});
     return kCannotWrite;
   }
-  guard->keep();
   return kWritten;
 }
 

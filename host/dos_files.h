@@ -116,7 +116,6 @@ class DosFiles {
   std::unique_ptr<ByteSink> createFile(const std::string& name) {
     return host.createFile(name);
   }
-  void removeFile(const std::string& name) { host.removeFile(name); }
 
  private:
   struct Walk;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/ascii.h"
+#include "dos/name_choice.h"
 #include "host/posix_hidden.h"
 #include "testing/memory_stream.h"
 
@@ -232,34 +233,74 @@ Host::Result<ByteSource> FakeHost::openNode(const Node* node) {
   return source;
 }
 
+namespace {
+
+// The output file as the real hosts write it: a scratch file beside its
+// place, which takes the place when closed and goes if dropped before.
+class FakeOutput final : public ByteSink {
+ public:
+  FakeOutput(Node& directory, std::string scratch, std::string name)
+      : directory(directory),
+        scratch(std::move(scratch)),
+        name(std::move(name)) {}
+  FakeOutput(const FakeOutput&) = delete;
+  FakeOutput& operator=(const FakeOutput&) = delete;
+  ~FakeOutput() override {
+    if (!closed) directory.children.erase(scratch);
+  }
+
+  bool write(const char* data, std::size_t size) override {
+    auto it = directory.children.find(scratch);
+    if (it == directory.children.end()) return false;
+    it->second->contents.append(data, size);
+    return true;
+  }
+  // Moves the node itself, which allocates nothing.
+  bool close() override {
+    auto file = directory.children.extract(scratch);
+    if (file.empty()) return false;
+    directory.children.erase(name);
+    file.key() = name;
+    file.mapped()->name = name;
+    directory.children.insert(std::move(file));
+    closed = true;
+    return true;
+  }
+
+ private:
+  Node& directory;
+  std::string scratch;
+  std::string name;
+  bool closed = false;
+};
+
+}  // namespace
+
 std::unique_ptr<ByteSink> FakeHost::createFile(const std::string& name) {
   if (working == nullptr) return nullptr;
   Node* existing = child(working, name);
   if (existing != nullptr && existing->kind != EntryKind::regular)
     return nullptr;
-  // As on the real host, the file is only made or emptied once nothing more
-  // can fail.
   auto made = std::make_unique<Node>();
-  made->name = name;
+  made->name = scratchNameFor(1, ++scratchFiles);
   made->parent = working;
   made->kind = EntryKind::regular;
-  Node* node = existing != nullptr ? existing : made.get();
   // Writing to a real file asks for no memory; here the first
   // kCreatedCapacity bytes do not either, so that an allocation failure
   // injected into a run meets the tool's own allocations only.
-  std::string emptied;
-  emptied.reserve(kCreatedCapacity);
-  auto sink = std::make_unique<test::MemorySink>(node->contents);
-  if (existing == nullptr) working->children[name] = std::move(made);
-  node->contents.swap(emptied);
-  return sink;
+  made->contents.reserve(kCreatedCapacity);
+  auto output = std::make_unique<FakeOutput>(*working, made->name, name);
+  std::string scratch = made->name;
+  working->children.emplace(std::move(scratch), std::move(made));
+  return output;
 }
 
-void FakeHost::removeFile(const std::string& name) {
-  if (working == nullptr) return;
-  auto it = working->children.find(name);
-  if (it != working->children.end() && it->second->kind == EntryKind::regular)
-    working->children.erase(it);
+std::vector<std::string> FakeHost::names(const std::string& hostPath) const {
+  std::vector<std::string> found;
+  if (const Node* node = find(hostPath, false)) {
+    for (const auto& [entry, _] : node->children) found.push_back(entry);
+  }
+  return found;
 }
 
 }  // namespace bruntel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,6 +44,8 @@ class FakeHost final : public Host {
 
   // The contents of a regular file, or nothing.
   std::optional<std::string> contents(const std::string& hostPath) const;
+  // The names in a directory, in byte order; none if there is none.
+  std::vector<std::string> names(const std::string& hostPath) const;
 
   // The host path of every file opened for reading, in order.
   std::vector<std::string> opened;
@@ -59,8 +62,9 @@ class FakeHost final : public Host {
                        const std::vector<std::string>& names) override;
   std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) override;
+  // Written as a scratch file beside `name`, which takes its place when
+  // closed, as on the real hosts.
   std::unique_ptr<ByteSink> createFile(const std::string& name) override;
-  void removeFile(const std::string& name) override;
 
   struct Node;
 
@@ -76,6 +80,7 @@ class FakeHost final : public Host {
   std::map<char, std::string> driveDirectories;  // drives other than C
   Node* working = nullptr;                       // null once removed
   std::vector<std::unique_ptr<Node>> removed;
+  std::uint32_t scratchFiles = 0;
 };
 
 }  // namespace bruntel
