@@ -92,14 +92,14 @@ Place placeOf(const ArgList::Place& place) {
 // once more.
 class LocateWatch final : public ScanWatch {
  public:
-  struct Place {
+  struct First {
     std::string file;
     std::size_t line = 0;
     std::string context;
     bool found = false;
   };
 
-  explicit LocateWatch(std::unordered_map<std::string, Place>& wanted)
+  explicit LocateWatch(std::unordered_map<std::string, First>& wanted)
       : wanted(wanted) {}
   void start(std::string path) {
     file = std::move(path);
@@ -120,7 +120,7 @@ class LocateWatch final : public ScanWatch {
   void sourceEnded(bool) override {}
 
  private:
-  std::unordered_map<std::string, Place>& wanted;
+  std::unordered_map<std::string, First>& wanted;
   std::string file;
   std::string contextName;
   PieceLines lines{Scanner::kLinePiece};
@@ -149,10 +149,11 @@ class Check final : public SourceVisitor {
               DosFiles::Opened opened) override;
 
  private:
-  void add(FindingKind kind, Place place, std::string text,
-           std::size_t order = 0) {
+  // A finding of a reading step of its own: a response file's, or an
+  // item's of the command line.
+  void add(FindingKind kind, Place place, std::string text) {
     (void)project.findings.add(
-        {kind, std::move(place), std::move(text), {}, project.steps++, order});
+        {kind, std::move(place), std::move(text), {}, project.steps++, 0});
   }
   void tellResponseFiles(const ArgList& args);
   void compareBlanks();
@@ -272,12 +273,12 @@ void Check::compareBlanks() {
 // Reads the sources again, by the same walk, for where each wanted phrase
 // first occurs.
 void Check::locateFirstOccurrences(const ArgList& args) {
-  std::unordered_map<std::string, LocateWatch::Place> places;
+  std::unordered_map<std::string, LocateWatch::First> places;
   for (const Project::Wanted& wanted : project.wanted)
-    places.emplace(wanted.phrase, LocateWatch::Place{});
+    places.emplace(wanted.phrase, LocateWatch::First{});
   struct Locate final : SourceVisitor {
     Locate(Scanner& scanner,
-           std::unordered_map<std::string, LocateWatch::Place>& places)
+           std::unordered_map<std::string, LocateWatch::First>& places)
         : scanner(scanner), watch(places) {}
     bool source(const SpecItem&, FileList& files, std::size_t i,
                 DosFiles::Opened opened) override {
@@ -292,7 +293,7 @@ void Check::locateFirstOccurrences(const ArgList& args) {
   } locate(*scanner, places);
   (void)walkSources(args, dos, locate);
   for (const Project::Wanted& wanted : project.wanted) {
-    const LocateWatch::Place& place = places[wanted.phrase];
+    const LocateWatch::First& place = places[wanted.phrase];
     if (!place.found) continue;
     project.findings[wanted.finding].notes.push_back(
         {{place.file, place.line},

@@ -41,6 +41,14 @@ std::string lines(const std::vector<std::string>& all) {
   return text;
 }
 
+// The report is `findings`, one a line, then the summary.
+void expectReport(const CheckResult& result, std::vector<std::string> findings,
+                  const std::string& summary, int status) {
+  findings.push_back("bruntel-check: " + summary);
+  EXPECT_EQ(result.report, lines(findings));
+  EXPECT_EQ(result.status, status);
+}
+
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 const char kTopic[] = ";CONTEXT topic\r\n;INDEX phrase\r\n;ENDCONTEXT\r\n";
@@ -531,11 +539,8 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
     host.setWorkingDirectory("/work");
     for (const auto& [path, contents] : row.files) host.addFile(path, contents);
     host.addBrokenLink("link.hlp");
-    CheckResult result = checkWith(host, row.argv);
-    std::vector<std::string> expected = row.report;
-    expected.push_back("bruntel-check: " + row.summary);
-    EXPECT_EQ(result.report, lines(expected));
-    EXPECT_EQ(result.status, row.status);
+    expectReport(checkWith(host, row.argv), row.report, row.summary,
+                 row.status);
   }
 }
 
@@ -759,11 +764,8 @@ TEST(CheckerTest, OptionsBeforeTheValueTuneTheWarningsAndTheForm) {
     host.addFile("a.hlp",
                  ";CONTEXT one\r\n;INDEX \xc4pfel\r\n;INDEXfig\r\n"
                  ";ENDCONTEXT\r\n");
-    CheckResult result = checkWith(host, row.argv);
-    std::vector<std::string> expected = row.report;
-    expected.push_back("bruntel-check: " + row.summary);
-    EXPECT_EQ(result.report, lines(expected));
-    EXPECT_EQ(result.status, row.status);
+    expectReport(checkWith(host, row.argv), row.report, row.summary,
+                 row.status);
   }
 }
 
