@@ -90,16 +90,24 @@ FakeHost::Node* FakeHost::find(const std::string& hostPath, bool make) const {
   return node;
 }
 
-FakeHost::Node& FakeHost::add(const std::string& hostPath) {
+FakeHost::Node* FakeHost::add(const std::string& hostPath) {
   Node* node = find(hostPath, true);
+  // What replaces a directory replaces all it holds, but never a root, nor
+  // the working directory or one above it ("/work/.."), which the host
+  // stands in while it lives.
+  if (node == nullptr || node->parent == nullptr) return nullptr;
+  for (const Node* up = working; up != nullptr; up = up->parent) {
+    if (up == node) return nullptr;
+  }
   node->children.clear();
-  return *node;
+  return node;
 }
 
 void FakeHost::addFile(const std::string& hostPath, std::string contents) {
-  Node& node = add(hostPath);
-  node.kind = EntryKind::regular;
-  node.contents = std::move(contents);
+  if (Node* node = add(hostPath)) {
+    node->kind = EntryKind::regular;
+    node->contents = std::move(contents);
+  }
 }
 
 void FakeHost::addDirectory(const std::string& hostPath) {
@@ -107,11 +115,11 @@ void FakeHost::addDirectory(const std::string& hostPath) {
 }
 
 void FakeHost::addFifo(const std::string& hostPath) {
-  add(hostPath).kind = EntryKind::other;
+  if (Node* node = add(hostPath)) node->kind = EntryKind::other;
 }
 
 void FakeHost::addBrokenLink(const std::string& hostPath) {
-  add(hostPath).kind = EntryKind::brokenLink;
+  if (Node* node = add(hostPath)) node->kind = EntryKind::brokenLink;
 }
 
 void FakeHost::makeUnlistable(const std::string& hostPath) {

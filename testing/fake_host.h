@@ -23,7 +23,8 @@ namespace bruntel {
 //
 // Host paths are "/"-separated, absolute ("/work/a.hlp") or relative to the
 // working directory; "D:/x" lies on drive D. Missing parent directories are
-// made.
+// made. Nothing can be added in place of a root, or of the working directory
+// or a directory above it.
 class FakeHost final : public Host {
  public:
   FakeHost();
@@ -73,7 +74,9 @@ class FakeHost final : public Host {
   Result<ByteSource> openNode(const Node* node);
   // The node at `hostPath`, made with its parents when `make` is set.
   Node* find(const std::string& hostPath, bool make) const;
-  Node& add(const std::string& hostPath);
+  // The node at `hostPath`, made, emptied and ready to be a file; null
+  // where nothing may stand (a root, the working directory or above it).
+  Node* add(const std::string& hostPath);
 
   char drive = 'C';
   std::map<char, std::unique_ptr<Node>> roots;
