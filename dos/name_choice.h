@@ -9,8 +9,9 @@
 
 namespace bruntel {
 
-// What a directory entry is, with symbolic links followed.
-enum class EntryKind : std::uint8_t { regular, directory, other };
+// What a directory entry is, with symbolic links followed; `brokenLink` is
+// a symbolic link that leads to no entry (its target missing, or a loop).
+enum class EntryKind : std::uint8_t { regular, directory, other, brokenLink };
 
 struct DirectoryEntry {
   std::string name;  // as the host spells it

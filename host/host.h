@@ -19,6 +19,7 @@ enum class HostError : std::uint8_t {
   noDrive,             // the machine has no such drive, or it is not ready
   noCurrentDirectory,  // gone, or it cannot be told
   notRegular,          // a directory, FIFO or device where a file was asked
+  brokenLink,          // a symbolic link that leads to no entry
   denied,              // no permission
   noMemory,            // the system ran out of memory for the call
   failed,              // anything else: an I/O error, no descriptor left
@@ -70,8 +71,9 @@ class Host {
                                       const std::string& name) = 0;
 
   // The host path of the entry reached from the root (`root`) or the
-  // current directory of `drive` through `names`, as the user would open
-  // it: relative to the working directory when it lies below it.
+  // current directory of `drive` through `names`, spelled as the machine
+  // spells paths. Which of the two a path is shown from is DosFiles'
+  // choice, the same on every machine.
   virtual std::string hostPath(char drive, bool root,
                                const std::vector<std::string>& names) = 0;
 

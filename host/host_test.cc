@@ -40,7 +40,7 @@ using test::ScratchDir;
 using test::opened;
 using test::search;
 
-enum class Kind { file, directory, fifo, unlistable };
+enum class Kind { file, directory, fifo, unlistable, brokenLink };
 
 struct Item {
   const char* path;
@@ -58,6 +58,7 @@ const Item kTree[] = {
     {"help/dotted.", Kind::file, "dotted itself"},
     {"help/dotted", Kind::file, "undotted"},
     {"help/pipe.hlp", Kind::fifo},
+    {"help/dangling.hlp", Kind::brokenLink},
     {".averyverylong.hlp", Kind::file, "dot-led"},
     {"dots/README.", Kind::file, "readme with dot"},
     {"twins/Help/a.hlp", Kind::file, "twin dir one"},
@@ -73,6 +74,7 @@ const Item kTree[] = {
     {"locked", Kind::unlistable},
     {"locked/inside.hlp", Kind::file, "inside"},
     {"locked/sub/deeper.hlp", Kind::file, "deeper"},
+    {"locked/broken.hlp", Kind::brokenLink},
     {"gone", Kind::directory},
 };
 
@@ -114,6 +116,9 @@ std::unique_ptr<Host> makeFake(const ScratchDir& dir,
       case Kind::unlistable:
         host->makeUnlistable(path);
         break;
+      case Kind::brokenLink:
+        host->addBrokenLink(path);
+        break;
     }
   }
   host->setWorkingDirectory(dir.path() + "/" + working);
@@ -134,6 +139,9 @@ std::unique_ptr<Host> makePosix(const ScratchDir& dir,
         break;
       case Kind::fifo:
         dir.makeFifo(item.path);
+        break;
+      case Kind::brokenLink:
+        dir.makeSymlink("nowhere", item.path);
         break;
     }
   }
@@ -239,13 +247,17 @@ TEST(HostTest, FindsVisibleRegularFilesInByteOrder) {
 
 TEST(HostTest, SaysWhyAPathOpensNothing) {
   // Beyond the cases every host shares: what only a case-sensitive file
-  // system holds, and a FIFO.
+  // system holds, a FIFO, and a symbolic link to nothing, told as that
+  // whether the listing shows it or the name is taken as written.
   const test::FailureCase rows[] = {
       {"HELP\\Twin.Hlp", OpenFailure::ambiguousFile, "Twin.Hlp",
        "TWIN.HLP, twin.hlp"},
       {"TWINS\\HELP\\A.HLP", OpenFailure::ambiguousDirectory, "HELP",
        "Help, help"},
       {"HELP\\PIPE.HLP", OpenFailure::notRegularFile, "PIPE.HLP"},
+      {"HELP\\DANGLING.HLP", OpenFailure::brokenLink, "DANGLING.HLP"},
+      {"LOCKED\\broken.hlp", OpenFailure::brokenLink, "broken.hlp", "",
+       &test::kLockedListing},
   };
   for (const TestHost& testHost : hosts()) {
     SCOPED_TRACE(testHost.name);

@@ -374,12 +374,24 @@ HostError errorOf(int error) {
   }
 }
 
+// Whether `name` in `dirFd` is a symbolic link, itself, whatever it leads
+// to.
+bool isLink(int dirFd, const char* name) {
+  struct stat status {};
+  return ::fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(status.st_mode);
+}
+
 // Opens `name` in `dirFd` only if it is a regular file. O_NONBLOCK keeps a
 // FIFO without a writer from hanging the open; a FIFO is refused anyway.
 int openRegularFile(int dirFd, const char* name, HostError& error) {
   int fd = ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    error = errorOf(errno);
+    const int why = errno;
+    // Missing, or a loop, at the end of a link: the link itself is there.
+    error = (why == ENOENT || why == ELOOP) && isLink(dirFd, name)
+                ? HostError::brokenLink
+                : errorOf(why);
     return -1;
   }
   struct stat status {};
@@ -415,8 +427,12 @@ EntryKind kindOf(int dirFd, const dirent& entry) {
   unsigned char type = entry.d_type;
   if (type == DT_LNK || type == DT_UNKNOWN) {
     struct stat status {};
-    if (::fstatat(dirFd, entry.d_name, &status, 0) != 0)
-      return EntryKind::other;
+    if (::fstatat(dirFd, entry.d_name, &status, 0) != 0) {
+      const int why = errno;
+      return (why == ENOENT || why == ELOOP) && isLink(dirFd, entry.d_name)
+                 ? EntryKind::brokenLink
+                 : EntryKind::other;
+    }
     if (S_ISREG(status.st_mode)) return EntryKind::regular;
     return S_ISDIR(status.st_mode) ? EntryKind::directory : EntryKind::other;
   }
@@ -505,10 +521,6 @@ std::string PosixHost::hostPath(char, bool root,
   for (const std::string& name : names) {
     if (!path.empty() && path.back() != '/') path += '/';
     path += name;
-  }
-  if (root && workingDirectory()) {
-    std::string below = *cwd == "/" ? "/" : *cwd + "/";
-    if (path.starts_with(below)) path.erase(0, below.size());
   }
   return path;
 }

@@ -257,8 +257,16 @@ Host::Result<ByteSource> openRegularFile(const std::wstring& path) {
       ::CreateFileW(path.c_str(), GENERIC_READ,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return {nullptr, errorOf(::GetLastError())};
+  if (handle == INVALID_HANDLE_VALUE) {
+    HostError error = errorOf(::GetLastError());
+    // Not found through a link that is there itself: the attributes are
+    // the link's own, not its target's.
+    DWORD own = ::GetFileAttributesW(path.c_str());
+    if (error == HostError::missing && own != INVALID_FILE_ATTRIBUTES &&
+        (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      error = HostError::brokenLink;
+    return {nullptr, error};
+  }
   BY_HANDLE_FILE_INFORMATION information{};
   if (::GetFileType(handle) != FILE_TYPE_DISK ||
       !::GetFileInformationByHandle(handle, &information) ||
@@ -427,22 +435,16 @@ Host::Result<ByteSource> Win32Host::openFile(Directory& directory,
 
 std::string Win32Host::hostPath(char drive, bool root,
                                 const std::vector<std::string>& names) {
-  const Working& here = working();
   std::string path;
   if (root) {
     path = {drive, ':', '\\'};
-  } else if (drive != here.drive) {
+  } else if (drive != working().drive) {
     path = {drive, ':'};
   }
   for (const std::string& name : names) {
     if (!path.empty() && path.back() != '\\' && path.back() != ':')
       path += '\\';
     path += name;
-  }
-  if (root && drive == here.drive && here.directory) {
-    std::string below = std::string{drive, ':', '\\'} + *here.directory;
-    if (!here.directory->empty()) below += '\\';
-    if (path.starts_with(below)) path.erase(0, below.size());
   }
   return path;
 }

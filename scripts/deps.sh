@@ -12,9 +12,10 @@ cd "$(dirname "$0")/.."
 declare -A sets=(
   # Configure, compile and link the tool.
   [build]="cmake ninja-build g++"
-  # Unit tests, the benchmarks, valgrind's runs. GoogleTest's CMake files
-  # name GoogleMock's libraries too.
-  [test]="libgtest-dev libgmock-dev libbenchmark-dev valgrind"
+  # Unit tests, the benchmarks, valgrind's runs, and vim, whose quickfix
+  # list reads the checker's report as the user's README sets it up.
+  # GoogleTest's CMake files name GoogleMock's libraries too.
+  [test]="libgtest-dev libgmock-dev libbenchmark-dev valgrind vim"
   # The fuzz targets, and the armel tool built by clang.
   [clang]="clang libclang-rt-14-dev"
   # clang-format and clang-tidy.

@@ -47,6 +47,8 @@ Node* child(Node* parent, std::string_view name) {
 
 Host::Result<ByteSource> sourceOf(const Node* node) {
   if (node == nullptr) return {nullptr, HostError::missing};
+  if (node->kind == EntryKind::brokenLink)
+    return {nullptr, HostError::brokenLink};
   if (node->kind != EntryKind::regular) return {nullptr, HostError::notRegular};
   return {std::make_unique<test::MemorySource>(node->contents)};
 }
@@ -88,16 +90,24 @@ FakeHost::Node* FakeHost::find(const std::string& hostPath, bool make) const {
   return node;
 }
 
-FakeHost::Node& FakeHost::add(const std::string& hostPath) {
+FakeHost::Node* FakeHost::add(const std::string& hostPath) {
   Node* node = find(hostPath, true);
+  // What replaces a directory replaces all it holds, but never a root, nor
+  // the working directory or one above it ("/work/.."), which the host
+  // stands in while it lives.
+  if (node == nullptr || node->parent == nullptr) return nullptr;
+  for (const Node* up = working; up != nullptr; up = up->parent) {
+    if (up == node) return nullptr;
+  }
   node->children.clear();
-  return *node;
+  return node;
 }
 
 void FakeHost::addFile(const std::string& hostPath, std::string contents) {
-  Node& node = add(hostPath);
-  node.kind = EntryKind::regular;
-  node.contents = std::move(contents);
+  if (Node* node = add(hostPath)) {
+    node->kind = EntryKind::regular;
+    node->contents = std::move(contents);
+  }
 }
 
 void FakeHost::addDirectory(const std::string& hostPath) {
@@ -105,7 +115,11 @@ void FakeHost::addDirectory(const std::string& hostPath) {
 }
 
 void FakeHost::addFifo(const std::string& hostPath) {
-  add(hostPath).kind = EntryKind::other;
+  if (Node* node = add(hostPath)) node->kind = EntryKind::other;
+}
+
+void FakeHost::addBrokenLink(const std::string& hostPath) {
+  if (Node* node = add(hostPath)) node->kind = EntryKind::brokenLink;
 }
 
 void FakeHost::makeUnlistable(const std::string& hostPath) {
@@ -203,13 +217,6 @@ std::string FakeHost::hostPath(char letter, bool root,
   for (const std::string& name : names) {
     if (!path.empty() && path.back() != '/' && path.back() != ':') path += '/';
     path += name;
-  }
-  std::optional<std::string> current = currentDirectory('C');
-  if (root && letter == 'C' && current) {
-    std::string below = "/" + *current;
-    std::replace(below.begin(), below.end(), '\\', '/');
-    if (below.back() != '/') below += '/';
-    if (path.starts_with(below)) path.erase(0, below.size());
   }
   return path;
 }

@@ -13,7 +13,8 @@ namespace bruntel {
 
 // An in-memory host for tests that behaves like a Linux file system: names
 // are case-sensitive (Abc.hlp and abc.HLP can both exist), long and dotted;
-// entries are regular files, directories or FIFOs; a directory can refuse
+// entries are regular files, directories, FIFOs or symbolic links that lead
+// nowhere; a directory can refuse
 // to be listed; the working directory can be removed. Failing reads and
 // writes come from FaultyHost, around this host as around the real ones. Drive
 // C: is its root, as on a POSIX host, and further drives can be added. Like
@@ -22,7 +23,8 @@ namespace bruntel {
 //
 // Host paths are "/"-separated, absolute ("/work/a.hlp") or relative to the
 // working directory; "D:/x" lies on drive D. Missing parent directories are
-// made.
+// made. Nothing can be added in place of a root, or of the working directory
+// or a directory above it.
 class FakeHost final : public Host {
  public:
   FakeHost();
@@ -31,6 +33,8 @@ class FakeHost final : public Host {
   void addFile(const std::string& hostPath, std::string contents);
   void addDirectory(const std::string& hostPath);
   void addFifo(const std::string& hostPath);
+  // A symbolic link that leads to no entry.
+  void addBrokenLink(const std::string& hostPath);
   // A directory that can be walked through but not listed.
   void makeUnlistable(const std::string& hostPath);
   void setWorkingDirectory(const std::string& hostPath);
@@ -70,7 +74,9 @@ class FakeHost final : public Host {
   Result<ByteSource> openNode(const Node* node);
   // The node at `hostPath`, made with its parents when `make` is set.
   Node* find(const std::string& hostPath, bool make) const;
-  Node& add(const std::string& hostPath);
+  // The node at `hostPath`, made, emptied and ready to be a file; null
+  // where nothing may stand (a root, the working directory or above it).
+  Node* add(const std::string& hostPath);
 
   char drive = 'C';
   std::map<char, std::unique_ptr<Node>> roots;

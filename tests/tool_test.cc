@@ -9,8 +9,11 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -427,6 +430,15 @@ TEST(ToolTest, WorksInAWorkingDirectoryDeeperThanFourThousandCharacters) {
   EXPECT_EQ(dir.read(deep + "INDEX.TXT").rfind(";INDEX hcIndex\r\n", 0), 0u);
 }
 
+// A copy of the tool in `dir`, for a run as an unprivileged user, who may
+// not reach the build tree (a checkout in a private directory).
+std::string copyOfTheTool(const ScratchDir& dir) {
+  const std::string tool = dir.path() + "/bruntel";
+  std::filesystem::copy_file(BRUNTEL_BINARY, tool);
+  dir.setMode("bruntel", 0755);
+  return tool;
+}
+
 // The names in `dir` but for `except`: what a run must not leave behind.
 std::vector<std::string> namesBut(const ScratchDir& dir,
                                   std::vector<std::string> except) {
@@ -737,9 +749,7 @@ TEST(ToolTest, TheNewIndexNeverOverridesTheProtectionOfTheOneBefore) {
     dir.setMode("", 0755);
     dir.write("sub/alpha.hlp", kAlpha);
     dir.write("sub/beta.hlp", kBeta);
-    const std::string tool = dir.path() + "/bruntel";
-    std::filesystem::copy_file(BRUNTEL_BINARY, tool);
-    dir.setMode("bruntel", 0755);
+    const std::string tool = copyOfTheTool(dir);
     if (row.indexMode >= 0) {
       dir.write("sub/INDEX.TXT", kEarlier);
       dir.setMode("sub/INDEX.TXT", static_cast<unsigned>(row.indexMode));
@@ -802,9 +812,7 @@ TEST(ToolTest, ADirectoryThatCannotBeListedIsNoEmptyMatch) {
     dir.write("sub/alpha.hlp", kAlpha);
     dir.write("sub/inner/beta.hlp", kBeta);
     dir.write("INDEX.TXT", kEarlier);
-    const std::string tool = dir.path() + "/bruntel";
-    std::filesystem::copy_file(BRUNTEL_BINARY, tool);
-    dir.setMode("bruntel", 0755);
+    const std::string tool = copyOfTheTool(dir);
     dir.setMode("sub", 0311);
     ProcessResult result = test::runProcess(toolCommand({"1", row.spec}, tool),
                                             dir.path(), {.unprivileged = true});
@@ -1000,32 +1008,39 @@ TEST(ToolTest, TooSmallAnAddressSpaceEndsWithStatusFour) {
 }
 
 // The checker as an author runs it: every problem of a project with
-// mistakes, in the form editors jump to, and no INDEX.TXT.
+// mistakes, in the form editors jump to, and no INDEX.TXT. The project of
+// the user's README.
 TEST(ToolTest, TheCheckerTellsEveryProblemAndWritesNoIndex) {
   ScratchDir dir;
   dir.write("alpha.hlp", kAlpha);
   dir.write("help/edit.hlp",
-            ";CONTEXT edit\r\n;INDEX apple\r\n;INDEXfig\r\n;ENDCONTEXT\r\n");
-  dir.write("list.rsp", "alpha.hlp\r\nhelp\\*.hlp\r\n");
+            ";CONTEXT edit\r\n;INDEX apple\r\n;INDEXfig\r\n  ;INDEX pear\r\n"
+            ";ENDCONTEXT\r\n");
+  dir.write("HELP.RSP", "alpha.hlp\r\nhelp\\*.hlp\r\ngone.hlp\r\n");
   dir.write("INDEX.TXT", kEarlier);
-  ProcessResult result =
-      test::runProcess(toolCommand({"100", "@list.rsp", "*.HPL", "gone.hlp"},
-                                   BRUNTEL_CHECK_BINARY),
-                       dir.path());
+  ProcessResult result = test::runProcess(
+      toolCommand({"100", "@HELP.RSP", "*.HPL"}, BRUNTEL_CHECK_BINARY),
+      dir.path());
   EXPECT_EQ(result.status, 4);
   EXPECT_EQ(
       result.output,
       "help/edit.hlp:2: error: index \"apple\" is duplicate\n"
       "alpha.hlp:2: note: \"apple\" is first here, in the topic \"alpha\"\n"
       "help/edit.hlp:3: warning: the keyword \";INDEX\" runs into its text; "
-      "the phrase is \"fig\"\n"
-      "bruntel-check: warning: \"*.HPL\" matches no file\n"
-      "bruntel-check: error: unable to open " +
+      "the phrase is \"fig\" [-Wglued-keyword]\n"
+      "help/edit.hlp:4: warning: the keyword \";INDEX\" after leading blanks "
+      "is no keyword: the line is read as text [-Windented-keyword]\n"
+      "HELP.RSP:3: error: unable to open " +
           dir.dosPath("GONE.HLP") +
           ": no such file\n"
-          "bruntel-check: 2 sources, 2 topics, 4 phrases, 2 errors, 2 "
+          "bruntel-check: warning: \"*.HPL\" matches no file [-Wunmatched]\n"
+          "bruntel-check: 2 sources, 2 topics, 4 phrases, 2 errors, 3 "
           "warnings\n");
   EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
+  // bruntel ends with the same status, at the first of those errors.
+  ProcessResult tool = runTool(dir, {"100", "@HELP.RSP", "*.HPL"});
+  EXPECT_EQ(tool.status, 4);
+  EXPECT_EQ(tool.output, "Error: index \"apple\" is duplicate\r\n");
   // A clean project says so, with status 0.
   result = test::runProcess(
       toolCommand({"1", "alpha.hlp"}, BRUNTEL_CHECK_BINARY), dir.path());
@@ -1033,6 +1048,87 @@ TEST(ToolTest, TheCheckerTellsEveryProblemAndWritesNoIndex) {
   EXPECT_EQ(result.output,
             "bruntel-check: 1 source, 1 topic, 2 phrases, 0 errors, 0 "
             "warnings\n");
+}
+
+TEST(ToolTest, TheReadmesExampleIsWhatTheToolWrites) {
+  // The first block of the README: the source on the left, from column 34
+  // the INDEX.TXT it gives, "^B" standing for STX.
+  std::ifstream file(BRUNTEL_EXAMPLES "/../README.md");
+  std::string readme((std::istreambuf_iterator<char>(file)),
+                     std::istreambuf_iterator<char>());
+  const std::size_t start = readme.find("\n```\n") + 5;
+  std::istringstream block(
+      readme.substr(start, readme.find("\n```", start) - start));
+  std::string source;
+  std::string expected;
+  for (std::string line; std::getline(block, line);) {
+    std::string left = line.substr(0, std::min<std::size_t>(line.size(), 34));
+    left.erase(left.find_last_not_of(' ') + 1);
+    source += left + "\r\n";
+    std::string right = line.size() > 34 ? line.substr(34) : "";
+    for (std::size_t at; (at = right.find("^B")) != std::string::npos;)
+      right.replace(at, 2, "\x02");
+    expected += right + "\r\n";
+  }
+  ScratchDir dir;
+  dir.write("topics.hlp", source);
+  ProcessResult result = runTool(dir, {"100", "topics.hlp"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.read("INDEX.TXT"), expected);
+  result = test::runProcess(
+      toolCommand({"100", "topics.hlp"}, BRUNTEL_CHECK_BINARY), dir.path());
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST(ToolTest, TheCheckerFindsNothingInTheExamples) {
+  ScratchDir dir;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(BRUNTEL_EXAMPLES))
+    std::filesystem::copy(entry.path(), dir.path());
+  ProcessResult result = test::runProcess(
+      toolCommand({"100", "*.HLP"}, BRUNTEL_CHECK_BINARY), dir.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output,
+            "bruntel-check: 3 sources, 5 topics, 16 phrases, 0 errors, 0 "
+            "warnings\n");
+}
+
+TEST(ToolTest, TheCheckerSaysWhatTheSystemSaysOfAName) {
+  // What only a real file system shows: a symbolic link to nothing, and
+  // (run unprivileged, as root lists any directory) names below a
+  // directory that cannot be listed, which may be there spelled otherwise.
+  ScratchDir dir;
+  dir.setMode("", 0755);
+  dir.write("sub/alpha.hlp", kAlpha);
+  dir.write("sub/inner/beta.hlp", kBeta);
+  dir.makeSymlink("nowhere.hlp", "link.hlp");
+  const std::string tool = dir.path() + "/bruntel-check";
+  std::filesystem::copy_file(BRUNTEL_CHECK_BINARY, tool);
+  dir.setMode("bruntel-check", 0755);
+  dir.setMode("sub", 0311);
+  ProcessResult result =
+      test::runProcess(toolCommand({"1", "link.hlp", "sub\\gone.hlp",
+                                    "sub\\INNER\\beta.hlp", "sub\\alpha.hlp"},
+                                   tool),
+                       dir.path(), {.unprivileged = true});
+  dir.setMode("sub", 0755);
+  EXPECT_EQ(result.status, 10);
+  EXPECT_EQ(
+      result.output,
+      "bruntel-check: error: unable to open " + dir.dosPath("LINK.HLP") +
+          ": a symbolic link to nothing: what it points to is not "
+          "there\n"
+          "bruntel-check: error: unable to open C:SUB\\GONE.HLP: a "
+          "directory on the way cannot be listed, so \"GONE.HLP\" cannot "
+          "be chosen\n"
+          "bruntel-check: error: unable to open C:SUB\\INNER\\BETA.HLP: a "
+          "directory on the way cannot be listed, so \"INNER\" cannot be "
+          "chosen\n"
+          "bruntel-check: error: unable to open C:SUB\\ALPHA.HLP: a "
+          "directory on the way cannot be listed, so \"ALPHA.HLP\" "
+          "cannot be chosen\n"
+          "bruntel-check: 0 sources, 0 topics, 0 phrases, 4 errors, 0 "
+          "warnings\n");
 }
 
 TEST(ToolTest, HelpAndVersionAreTheCheckersOnlyAndItemsToBruntel) {
