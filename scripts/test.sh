@@ -192,6 +192,7 @@ mkdir -p "$logs"
 
 stopAll() {
   local pid
+  set +m  # no report of each job as it ends
   for pid in "${!stageOf[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
   local name part
   for pid in "${!stageOf[@]}"; do
