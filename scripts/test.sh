@@ -88,6 +88,7 @@ stage() {  # part step "steps it waits for" command...
   run[$name]="$*"
 }
 builtOnly=()  # the builds made for others, whose own tests are not asked for
+builtOnlyFor() { [[ " ${builtOnly[*]} " == *" $1 "* ]]; }
 usesRelease=0
 for part in windows "${architectures[@]}" package; do
   wants "$part" && usesRelease=1
@@ -175,7 +176,7 @@ counted() {  # part
     package) echo "deb, zip" ;;
     armel-clang) echo "built" ;;
     *)
-      if [[ " ${builtOnly[*]} " == *" $1 "* ]]; then
+      if builtOnlyFor "$1"; then
         echo "built"
       else
         sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$log" | paste -sd+ |
@@ -282,17 +283,12 @@ while :; do
 done
 set +m
 
-if [[ -n $failed ]]; then
-  echo
-  echo "The end of build/logs/$failed.log:"
-  tail -n 40 "$logs/$failed.log"
-fi
 echo
 echo "| part | result | time | processor time | tests |"
 echo "| --- | --- | ---: | ---: | ---: |"
 shown=()
 for part in "${known[@]}"; do
-  [[ -n ${wanted[$part]:-} || " ${builtOnly[*]} " == *" $part "* ]] || continue
+  wants "$part" || builtOnlyFor "$part" || continue
   [[ -z ${partTime[$part]:-} ]] || shown+=("$part")
   result=${partResult[$part]:-not run}
   time=""
@@ -303,7 +299,7 @@ for part in "${known[@]}"; do
   fi
   tested=""
   [[ $result != passed ]] || tested=$(counted "$part")
-  [[ " ${builtOnly[*]} " != *" $part "* ]] || part="$part (build)"
+  ! builtOnlyFor "$part" || part="$part (build)"
   echo "| $part | $result | $time | $cpu | $tested |"
 done
 total=$(clock $(($(now) - begun)))
@@ -315,7 +311,10 @@ echo "$(nproc) of $(nproc --all) cores, $jobs jobs, a part's share $share; load 
      "time, user and system, that of everything they ran; its log is" \
      "build/logs/PART.log."
 if [[ -n $failed ]]; then
-  echo "test.sh: $failed failed (build/logs/$failed.log)" >&2
+  echo
+  echo "The end of build/logs/$failed.log:"
+  tail -n 40 "$logs/$failed.log"
+  echo "test.sh: $failed failed; its whole log is build/logs/$failed.log" >&2
   exit 1
 fi
 if (($# == 0)); then
