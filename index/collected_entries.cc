@@ -3,33 +3,35 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <chrono>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <random>
 #include <vector>
 
-#include "index/leading_bytes.h"
 #include "index/out_of_memory.h"
+#include "index/phrase_order.h"
 
 namespace bruntel {
 namespace {
 
 using Record = CollectedEntries::Record;
 
-constexpr std::size_t kRecordShift = 14;
-constexpr std::size_t kRecordChunk = std::size_t{1} << kRecordShift;
-constexpr std::size_t kContextShift = 12;
-constexpr std::size_t kContextChunk = std::size_t{1} << kContextShift;
+// The least first chunk: a collection of a few entries takes a few
+// hundred bytes, not a whole chunk.
+constexpr std::size_t kFewestFirst = 16;
 // The table's first size takes the first batch in at most half full, with
 // at least this many slots, and it grows once three quarters are taken:
 // with 32 bits of hash in each slot, a probe compares phrases only when
 // they are equal, so a fuller table costs little, and its pages are faults
 // a small run pays for.
-constexpr int kFewestSlotBits = 10;
+constexpr int kFewestSlotBits = 6;
 // A record's number plus one shares a slot with 32 bits of hash, which
 // are all the table has to place it by when it grows: at most 2^32 slots,
 // three quarters of them taken.
@@ -37,28 +39,17 @@ constexpr std::size_t kMostRecords = std::size_t{3} << 30;
 constexpr int kMostSlotBits =
     sizeof(std::size_t) >= 8 ? 32 : 8 * sizeof(std::size_t) - 1;
 
-// Room for `size` more items of a chunked array, taken before anything
-// changes.
-template <typename Item>
-void addChunk(std::vector<std::unique_ptr<Item[]>>& chunks, std::size_t size) {
-  std::unique_ptr<Item[]> chunk(new (std::nothrow) Item[size]);
-  if (!chunk) throwOutOfMemory();
-  chunks.push_back(std::move(chunk));
-}
-
-Record& recordAt(const CollectedEntries::RecordChunks& records,
-                 std::size_t index) {
-  return records[index >> kRecordShift][index & (kRecordChunk - 1)];
-}
-
-// The number of the record a taken slot names.
-std::size_t numberIn(std::uint64_t slot) {
-  return static_cast<std::size_t>((slot & 0xffffffffu) - 1);
-}
-
-char* contextAt(const CollectedEntries::ContextChunks& contexts,
-                std::size_t index) {
-  return contexts[index >> kContextShift][index & (kContextChunk - 1)];
+void sipRound(std::uint64_t (&v)[4]) {
+  v[0] += v[1];
+  v[1] = std::rotl(v[1], 13) ^ v[0];
+  v[0] = std::rotl(v[0], 32);
+  v[2] += v[3];
+  v[3] = std::rotl(v[3], 16) ^ v[2];
+  v[0] += v[3];
+  v[3] = std::rotl(v[3], 21) ^ v[0];
+  v[2] += v[1];
+  v[1] = std::rotl(v[1], 17) ^ v[2];
+  v[2] = std::rotl(v[2], 32);
 }
 
 // The records as one sequence over their chunks, for the sort and the
@@ -75,7 +66,7 @@ class RecordIterator {
   RecordIterator(const CollectedEntries::RecordChunks& chunks, std::size_t at)
       : chunks(&chunks), at(at) {}
 
-  reference operator*() const { return recordAt(*chunks, at); }
+  reference operator*() const { return (*chunks)[at]; }
   pointer operator->() const { return &**this; }
   reference operator[](difference_type n) const { return *(*this + n); }
   RecordIterator& operator++() { return *this += 1; }
@@ -124,51 +115,62 @@ class RecordIterator {
   std::size_t at = 0;
 };
 
-std::uint64_t mix(std::uint64_t x) {
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
-  return x ^ (x >> 31);
+// The number of the record a taken slot names.
+std::size_t numberIn(std::uint64_t slot) {
+  return static_cast<std::size_t>((slot & 0xffffffffu) - 1);
 }
 
-// The first eight bytes of a phrase that has at least eight, as
-// leadingBytes gives them.
-std::uint64_t leadingWord(const char* text) {
-  std::uint64_t word;
-  std::memcpy(&word, text, 8);
-  if constexpr (std::endian::native == std::endian::little)
-    word = __builtin_bswap64(word);
-  return word;
-}
-
-// What the collection keeps of a phrase: a hash of its bytes, and its first
-// eight bytes as leadingBytes gives them, both from one reading of it.
+// What the collection keeps of a phrase: its hash, and its first eight
+// bytes as leadingBytes gives them.
 struct PhraseKey {
   std::uint64_t hash;
   std::uint64_t head;
 };
 
-// The hash reads the bytes as the machine does, so it differs with the byte
-// order; it is only ever compared within one run.
-PhraseKey keyOf(const char* text) {
-  if (text == nullptr) return {mix(0), 0};
-  const std::size_t size = std::strlen(text);
-  std::uint64_t hash = size;
-  std::size_t at = 0;
-  for (; at + 8 <= size; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + at, 8);
-    hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
-  }
-  // The last bytes one at a time: a copy of a length not known here would
-  // be a call.
-  std::uint64_t rest = 0;
-  for (std::size_t i = at; i < size; ++i)
-    rest = rest << 8 | static_cast<unsigned char>(text[i]);
-  return {mix(hash ^ rest), size >= 8 ? leadingWord(text) : leadingBytes(text)};
+PhraseKey keyOf(const HashKey& key, const char* text, std::size_t length) {
+  return {phraseHash(key, text, length), leadingBytes(text, length)};
 }
 
-bool samePhrase(const char* a, const char* b) {
-  return a == nullptr || b == nullptr ? a == b : std::strcmp(a, b) == 0;
+bool samePhrase(const char* a, std::size_t aLength, const char* b,
+                std::size_t bLength) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return aLength == bLength && std::memcmp(a, b, aLength) == 0;
+}
+
+// Sorting by the first byte first, in place, and then each run of one
+// first byte by comparison halves the comparisons, whose outcomes the
+// processor cannot guess; a range shorter than the byte values costs less
+// to sort than to split. So: sorts the records from `first` to `last` with
+// `sort(begin, end)`, after splitting a long range by their first byte.
+template <typename Records, typename Sort>
+void sortSplitByFirstByte(Records first, Records last, Sort sort) {
+  constexpr std::size_t kByteValues = 256;
+  if (last - first < static_cast<std::ptrdiff_t>(kByteValues))
+    return sort(first, last);
+  std::size_t next[kByteValues + 1] = {};
+  for (Records r = first; r != last; ++r) ++next[firstByteOf(r->head) + 1];
+  for (std::size_t b = 1; b <= kByteValues; ++b) next[b] += next[b - 1];
+  std::size_t end[kByteValues];
+  for (std::size_t b = 0; b < kByteValues; ++b) end[b] = next[b + 1];
+  auto at = [first](std::size_t i) -> Record& {
+    return first[static_cast<std::ptrdiff_t>(i)];
+  };
+  for (std::size_t b = 0; b < kByteValues; ++b) {
+    while (next[b] < end[b]) {
+      const std::size_t home = firstByteOf(at(next[b]).head);
+      if (home == b) {
+        ++next[b];
+      } else {
+        std::swap(at(next[b]), at(next[home]++));
+      }
+    }
+  }
+  std::size_t start = 0;
+  for (std::size_t b = 0; b < kByteValues; ++b) {
+    sort(first + static_cast<std::ptrdiff_t>(start),
+         first + static_cast<std::ptrdiff_t>(end[b]));
+    start = end[b];
+  }
 }
 
 // Sorts records that agree in their first `depth` bytes, each with its
@@ -187,11 +189,12 @@ void sortByHeads(Records first, Records last, std::size_t depth) {
       if ((run->head & 0xff) != 0) {
         // None of the eight bytes ended a phrase: more follow in each.
         constexpr std::ptrdiff_t kAhead = 8;
+        const std::size_t next = depth + 8;
         for (Records r = run; r != end; ++r) {
-          if (end - r > kAhead) __builtin_prefetch(r[kAhead].text + depth + 8);
-          r->head = leadingBytes(r->text + depth + 8);
+          if (end - r > kAhead) __builtin_prefetch(r[kAhead].text + next);
+          r->head = leadingBytes(r->text + next, r->length - next);
         }
-        sortByHeads(run, end, depth + 8);
+        sortByHeads(run, end, next);
       } else {
         // Phrases cannot repeat, so this is the empty phrase and the
         // missing one, which sorts before it.
@@ -206,9 +209,9 @@ void sortByHeads(Records first, Records last, std::size_t depth) {
 
 template <typename Records>
 void sortRecords(Records first, Records last) {
-  sortSplitByFirstByte(
-      first, last, [](const Record& r) { return firstByteOf(r.head); },
-      [](Records begin, Records end) { sortByHeads(begin, end, 0); });
+  sortSplitByFirstByte(first, last, [](Records begin, Records end) {
+    sortByHeads(begin, end, 0);
+  });
 }
 
 // The most entries a subtree of `height` levels above its leaves can hold
@@ -270,18 +273,17 @@ class NodeBuilder {
     // A record's context name lies wherever its topic was read.
     constexpr std::size_t kAhead = 16;
     if (next + kAhead < total)
-      __builtin_prefetch(contextOf(recordAt(records, next + kAhead)));
-    Record& record = recordAt(records, next);
-    entry.text.reset(record.text);
+      __builtin_prefetch(contexts[records[next + kAhead].context]);
+    Record& record = records[next];
+    entry.adoptPhrase(record.text, record.length);
     record.text = nullptr;
     // An entry without a phrase is left without a name, as a copy of it
     // is; the node's entry is still default-built.
     if (entry.text)
-      std::memcpy(entry.context, contextOf(record), sizeof entry.context);
-    if (++next % kRecordChunk == 0) records[next / kRecordChunk - 1].reset();
-  }
-  const char* contextOf(const Record& record) const {
-    return contextAt(contexts, record.context);
+      std::memcpy(entry.context, contexts[record.context],
+                  sizeof entry.context);
+    if (++next % CollectedEntries::RecordChunks::kChunk == 0)
+      records.free(next / CollectedEntries::RecordChunks::kChunk - 1);
   }
 
   CollectedEntries::RecordChunks& records;
@@ -292,28 +294,94 @@ class NodeBuilder {
 
 }  // namespace
 
-CollectedEntries::~CollectedEntries() {
-  // A build that ran out of memory has freed the chunks it took whole and
-  // taken the texts it placed.
-  for (std::size_t chunk = 0; chunk < records.size(); ++chunk) {
-    if (!records[chunk]) continue;
-    const std::size_t size =
-        std::min(kRecordChunk, count - (chunk << kRecordShift));
-    for (std::size_t i = 0; i < size; ++i) delete[] records[chunk][i].text;
+HashKey HashKey::fresh() {
+  try {
+    std::random_device device;
+    auto draw = [&device] { return std::uint64_t{device()} << 32 | device(); };
+    const std::uint64_t low = draw();
+    return {low, draw()};
+  } catch (const std::exception&) {
+    // No random source: what a file cannot know either, the time and where
+    // this run's memory lies.
+    const auto now = static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    return {now, reinterpret_cast<std::uintptr_t>(&now)};
   }
 }
 
-std::uint64_t* CollectedEntries::findSlot(const char* text,
+std::uint64_t phraseHash(const HashKey& key, const char* text,
+                         std::size_t length) {
+  std::uint64_t v[4] = {
+      key.low ^ 0x736f6d6570736575u, key.high ^ 0x646f72616e646f6du,
+      key.low ^ 0x6c7967656e657261u, key.high ^ 0x7465646279746573u};
+  std::size_t at = 0;
+  for (; at + 8 <= length; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + at, 8);
+    v[3] ^= word;
+    sipRound(v);
+    v[0] ^= word;
+  }
+  // The last bytes one at a time, and the length's low byte above them.
+  std::uint64_t last = static_cast<std::uint64_t>(length) << 56;
+  for (std::size_t i = at; i < length; ++i)
+    last |= std::uint64_t{static_cast<unsigned char>(text[i])} << 8 * (i - at);
+  v[3] ^= last;
+  sipRound(v);
+  v[0] ^= last;
+  v[2] ^= 0xff;
+  sipRound(v);
+  sipRound(v);
+  sipRound(v);
+  return v[0] ^ v[1] ^ v[2] ^ v[3];
+}
+
+template <typename Item, std::size_t kShift>
+void Chunks<Item, kShift>::makeRoom(std::size_t held, std::size_t batch) {
+  const std::size_t room =
+      chunks.size() == 1 ? firstSize : chunks.size() << kShift;
+  if (held < room) return;
+  if (chunks.size() == 1 && firstSize < kChunk) {
+    const std::size_t size = 2 * firstSize;
+    std::unique_ptr<Item[]> grown(new (std::nothrow) Item[size]);
+    if (!grown) throwOutOfMemory();
+    std::memcpy(grown.get(), chunks[0].get(), held * sizeof(Item));
+    chunks[0] = std::move(grown);
+    firstSize = size;
+    return;
+  }
+  const std::size_t size =
+      chunks.empty()
+          ? std::clamp(std::bit_ceil(std::max<std::size_t>(batch, 1)),
+                       kFewestFirst, kChunk)
+          : kChunk;
+  std::unique_ptr<Item[]> chunk(new (std::nothrow) Item[size]);
+  if (!chunk) throwOutOfMemory();
+  chunks.push_back(std::move(chunk));
+  if (chunks.size() == 1) firstSize = size;
+}
+
+CollectedEntries::~CollectedEntries() {
+  // A build that ran out of memory has freed the chunks it took whole and
+  // taken the texts it placed.
+  for (std::size_t chunk = 0; chunk < records.chunkCount(); ++chunk) {
+    if (!records.holds(chunk)) continue;
+    const std::size_t first = chunk * RecordChunks::kChunk;
+    const std::size_t end = std::min(count, first + RecordChunks::kChunk);
+    for (std::size_t i = first; i < end; ++i) delete[] records[i].text;
+  }
+}
+
+std::uint64_t* CollectedEntries::findSlot(const char* text, std::size_t length,
                                           std::uint64_t hash) const {
   const auto high = static_cast<std::uint32_t>(hash >> 32);
-  std::size_t at = slotOf(hash);
-  for (;; at = (at + 1) & slotMask) {
+  for (std::size_t at = slotOf(hash);; at = (at + 1) & slotMask) {
+    ++probed;
     std::uint64_t& slot = slots[at];
     if (slot == 0) return &slot;
-    if (static_cast<std::uint32_t>(slot >> 32) == high &&
-        samePhrase(recordAt(records, numberIn(slot)).text, text)) {
-      return &slot;
-    }
+    if (static_cast<std::uint32_t>(slot >> 32) != high) continue;
+    const Record& record = records[numberIn(slot)];
+    if (samePhrase(record.text, record.length, text, length)) return &slot;
   }
 }
 
@@ -348,57 +416,56 @@ const IndexEntry* CollectedEntries::add(std::span<IndexEntry> entries) {
   constexpr std::size_t kAhead = 8;
   PhraseKey keys[kAhead];
   auto lookAhead = [&](std::size_t i) {
-    keys[i % kAhead] = keyOf(entries[i].text.get());
+    const IndexEntry& entry = entries[i];
+    keys[i % kAhead] = keyOf(key, entry.text.get(), entry.length);
     if (slots) __builtin_prefetch(&slots[slotOf(keys[i % kAhead].hash)]);
   };
   for (std::size_t i = 0; i < std::min(kAhead, entries.size()); ++i)
     lookAhead(i);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     IndexEntry& entry = entries[i];
-    const char* text = entry.text.get();
-    const PhraseKey key = keys[i % kAhead];
+    const PhraseKey phrase = keys[i % kAhead];
     if (i + kAhead < entries.size()) lookAhead(i + kAhead);
     // Everything taking this entry in needs is allocated before anything
     // changes: a free slot, its record's room, its context's.
     if (!slots || 4 * (count + 1) > 3 * (slotMask + 1))
       growSlots(entries.size());
-    std::uint64_t* slot = findSlot(text, key.hash);
+    std::uint64_t* slot = findSlot(entry.text.get(), entry.length, phrase.hash);
     if (*slot != 0) return &entry;
     if (count == kMostRecords) throwOutOfMemory();
-    if (count == records.size() << kRecordShift)
-      addChunk(records, kRecordChunk);
+    records.makeRoom(count, entries.size());
     const bool newContext =
         contextCount == 0 ||
-        std::memcmp(contextAt(contexts, contextCount - 1), entry.context,
+        std::memcmp(contexts[contextCount - 1], entry.context,
                     sizeof entry.context) != 0;
-    if (newContext && contextCount == contexts.size() << kContextShift)
-      addChunk(contexts, kContextChunk);
     if (newContext) {
-      std::memcpy(contextAt(contexts, contextCount), entry.context,
-                  sizeof entry.context);
+      contexts.makeRoom(contextCount, entries.size());
+      std::memcpy(contexts[contextCount], entry.context, sizeof entry.context);
       ++contextCount;
     }
-    recordAt(records, count) = {
-        .head = key.head,
-        .text = entry.text.release(),
-        .context = static_cast<std::uint32_t>(contextCount - 1)};
-    *slot = (key.hash >> 32 << 32) | (count + 1);
+    const std::uint32_t length = entry.length;
+    records[count] = {.head = phrase.head,
+                      .text = entry.releasePhrase(),
+                      .context = static_cast<std::uint32_t>(contextCount - 1),
+                      .length = length};
+    *slot = (phrase.hash >> 32 << 32) | (count + 1);
     ++count;
   }
   return nullptr;
 }
 
-bool CollectedEntries::contains(const IndexEntry& key) const {
-  const char* text = key.text.get();
-  return slots && *findSlot(text, keyOf(text).hash) != 0;
+bool CollectedEntries::contains(const IndexEntry& entry) const {
+  const char* text = entry.text.get();
+  return slots && *findSlot(text, entry.length,
+                            phraseHash(key, text, entry.length)) != 0;
 }
 
 std::unique_ptr<IndexNode> CollectedEntries::build() {
   slots.reset();
   if (count == 0) return nullptr;
   // Records in one chunk are sorted through plain pointers.
-  if (records.size() == 1) {
-    sortRecords(records[0].get(), records[0].get() + count);
+  if (Record* only = records.only()) {
+    sortRecords(only, only + count);
   } else {
     sortRecords(RecordIterator(records, 0), RecordIterator(records, count));
   }

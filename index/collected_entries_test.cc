@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <new>
@@ -97,6 +98,37 @@ int leastHeight(std::size_t count) {
   int height = 0;
   for (std::size_t most = 0; most < count; most = most * 7 + 6) ++height;
   return height;
+}
+
+TEST(CollectedEntriesTest,
+     PhrasesMadeToCollideUnderOneKeyProbeLittleUnderAnother) {
+  // Phrases whose hashes under a known key begin with the same 11 bits,
+  // found by trying numbered phrases, as someone who knew the key could:
+  // in the table of 2^11 slots that a first batch of 1,000 gets, each
+  // would look for its slot where all before it did, and probe past them.
+  const HashKey known{.low = 0x0123456789abcdefu, .high = 0xfedcba9876543210u};
+  std::vector<std::string> planted;
+  for (std::uint64_t n = 0; planted.size() < 1000; ++n) {
+    const std::string phrase = "collide " + std::to_string(n);
+    if (phraseHash(known, phrase.data(), phrase.size()) >> 53 == 0)
+      planted.push_back(phrase);
+  }
+  auto probesPerPhrase = [&planted](const HashKey& key) {
+    CollectedEntries collection(key);
+    std::vector<IndexEntry> batch;
+    for (const std::string& phrase : planted) batch.emplace_back(phrase, "c");
+    EXPECT_EQ(collection.add(batch), nullptr);
+    return static_cast<double>(collection.probes()) /
+           static_cast<double>(planted.size());
+  };
+  // The planted phrases do collide under the key they were made for.
+  EXPECT_GT(probesPerPhrase(known), 100);
+  // Under any other, as under each run's own, they spread.
+  EXPECT_LT(probesPerPhrase({.low = 1, .high = 2}), 3);
+  const HashKey fresh = HashKey::fresh();
+  EXPECT_LT(probesPerPhrase(fresh), 3);
+  const HashKey another = HashKey::fresh();
+  EXPECT_TRUE(fresh.low != another.low || fresh.high != another.high);
 }
 
 TEST(CollectedEntriesTest, BuiltTreeKeepsEveryRuleAndTheModelsOrderAtAnySize) {

@@ -5,18 +5,9 @@
 #include <cstddef>
 #include <new>
 
-namespace bruntel::test {
+#include "testing/failing_new.h"
 
-// Test binaries replace the global operator new and delete with these
-// counting forms. Once armed, the n-th allocation from then on fails (the
-// throwing forms throw std::bad_alloc, the nothrow forms give null); every
-// other allocation goes through.
-void failAllocation(std::size_t n);
-void disarmAllocationFailure();
-// Whether the armed failure was reached since arming.
-bool allocationFailureTriggered();
-// Allocations not yet freed, over the whole program.
-std::size_t liveAllocations();
+namespace bruntel::test {
 
 // Runs `operation` with the 1st, 2nd, 3rd, ... allocation failing until it
 // completes without reaching the failure; `prepare` runs before each try
