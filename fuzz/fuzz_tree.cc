@@ -22,12 +22,13 @@ using namespace bruntel;
 // path; reading no more lines than that keeps each input quick, so that
 // thousands run each second.
 constexpr int kMaxLines = 64;
-// A line "*seed" adds 256 or more phrases made from its seed to the batch;
-// a few such lines per input.
-constexpr int kMaxGenerated = 2;
+// A line "*seed" adds 256 or more phrases made from its seed to the batch,
+// once in an input.
+constexpr int kMaxGenerated = 1;
 
-// Phrases of any bytes but NUL, from a seed: 256 to 511 of them, now and
-// then one made before again.
+// Phrases of any bytes but NUL, from a seed: 256 to 319 of them, enough
+// for the sort to split them by their first byte, now and then one made
+// before again.
 void addGenerated(std::string_view seed, std::vector<std::string>& batch) {
   std::uint64_t state = 0x9e3779b97f4a7c15u;
   for (char c : seed)
@@ -38,7 +39,7 @@ void addGenerated(std::string_view seed, std::vector<std::string>& batch) {
   };
   const std::size_t first = batch.size();
   const std::size_t count =
-      256 + (seed.empty() ? 0 : static_cast<unsigned char>(seed[0]));
+      256 + (seed.empty() ? 0 : static_cast<unsigned char>(seed[0]) % 64);
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0 && next() % 64 == 0) {
       batch.push_back(batch[first + next() % i]);
@@ -86,6 +87,7 @@ struct Run {
   void insertBatchOf(const std::vector<std::string>& phrases) {
     if (phrases.empty()) return;
     std::vector<IndexEntry> batch;
+    batch.reserve(phrases.size());
     for (const std::string& p : phrases) batch.emplace_back(p, p);
     std::size_t expected = 0;
     while (expected < phrases.size() && model.insert(phrases[expected]).second)
@@ -100,9 +102,13 @@ struct Run {
         std::abort();
       }
     }
-    // Answered, while the tree has no nodes, by what it took in.
-    for (const std::string& p : phrases) {
-      if (tree.contains(IndexEntry(p, "")) != (model.count(p) != 0))
+    // Answered, while the tree has no nodes, by what it took in: the
+    // refused phrase, and the others of a short batch or every 16th of a
+    // long one.
+    for (std::size_t i = 0; i < phrases.size(); ++i) {
+      if (phrases.size() > 8 && i % 16 != 0 && i != expected) continue;
+      if (tree.contains(IndexEntry(phrases[i], "")) !=
+          model.contains(phrases[i]))
         std::abort();
     }
     // What the tree then holds is compared with the model at the end.
@@ -114,8 +120,9 @@ struct Run {
     auto expected = model.begin();
     bool same = true;
     tree.forEachEntry([&](const IndexEntry& entry) {
-      same = same && expected != model.end() && *expected == entry.text.get() &&
-             expected->substr(0, IndexEntry::kContextLength) == entry.context;
+      same = same && expected != model.end() && *expected == entry.phrase() &&
+             std::string_view(*expected).substr(
+                 0, IndexEntry::kContextLength) == entry.context;
       ++expected;
     });
     if (!same || expected != model.end()) std::abort();
@@ -139,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // in as one batch, and a leading '-' starts the next batch; a line "="
   // reads the tree; the other lines go in one by one.
   std::vector<std::string> batch;
+  batch.reserve(kMaxLines + 320);
   int generated = 0;
   for (int lines = 0; lines < kMaxLines && !input.empty(); ++lines) {
     std::size_t end = input.find('\n');

@@ -294,7 +294,9 @@ class NodeBuilder {
 
 }  // namespace
 
-HashKey HashKey::fresh() {
+namespace {
+
+HashKey drawKey() {
   try {
     std::random_device device;
     auto draw = [&device] { return std::uint64_t{device()} << 32 | device(); };
@@ -302,11 +304,20 @@ HashKey HashKey::fresh() {
     return {low, draw()};
   } catch (const std::exception&) {
     // No random source: what a file cannot know either, the time and where
-    // this run's memory lies.
-    const auto now = static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    return {now, reinterpret_cast<std::uintptr_t>(&now)};
+    // the program was loaded.
+    static const char anchor = 0;
+    return {static_cast<std::uint64_t>(
+                std::chrono::steady_clock::now().time_since_epoch().count()),
+            reinterpret_cast<std::uintptr_t>(&anchor)};
   }
+}
+
+}  // namespace
+
+HashKey HashKey::fresh() {
+  // One for the process, which is one run: the source is asked once.
+  static const HashKey key = drawKey();
+  return key;
 }
 
 std::uint64_t phraseHash(const HashKey& key, const char* text,

@@ -13,9 +13,9 @@
 
 namespace bruntel {
 
-// What a collection's hash is keyed with: chosen anew from the system's
-// random source for each collection, so that no file can be made whose
-// phrases share the hash, whatever it knows of the tool.
+// What a collection's hash is keyed with: chosen from the system's random
+// source for each run, so that no file can be made whose phrases share the
+// hash, whatever it knows of the tool.
 struct HashKey {
   std::uint64_t low;
   std::uint64_t high;

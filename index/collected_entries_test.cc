@@ -123,12 +123,9 @@ TEST(CollectedEntriesTest,
   };
   // The planted phrases do collide under the key they were made for.
   EXPECT_GT(probesPerPhrase(known), 100);
-  // Under any other, as under each run's own, they spread.
+  // Under any other, as under the run's own, they spread.
   EXPECT_LT(probesPerPhrase({.low = 1, .high = 2}), 3);
-  const HashKey fresh = HashKey::fresh();
-  EXPECT_LT(probesPerPhrase(fresh), 3);
-  const HashKey another = HashKey::fresh();
-  EXPECT_TRUE(fresh.low != another.low || fresh.high != another.high);
+  EXPECT_LT(probesPerPhrase(HashKey::fresh()), 3);
 }
 
 TEST(CollectedEntriesTest, BuiltTreeKeepsEveryRuleAndTheModelsOrderAtAnySize) {
