@@ -214,57 +214,63 @@ void sortRecords(Records first, Records last) {
   });
 }
 
-// The most entries a subtree of `height` levels above its leaves can hold
-// (every node holding 6), and the fewest (every node 3); saturated.
-std::size_t mostEntries(int height) {
-  std::size_t most = 6;
+// 7^height: the most leaves under a node `height` levels above them, each
+// link of each node below it taken; saturated.
+std::size_t mostLeaves(int height) {
+  std::size_t most = 1;
   for (int h = 0; h < height; ++h)
-    most = most > (SIZE_MAX - 6) / 7 ? SIZE_MAX : 6 + 7 * most;
+    most = most > SIZE_MAX / 7 ? SIZE_MAX : 7 * most;
   return most;
 }
-[[maybe_unused]] std::size_t fewestEntries(int height) {
-  std::size_t fewest = 3;
-  for (int h = 0; h < height; ++h)
-    fewest = fewest > (SIZE_MAX - 3) / 4 ? SIZE_MAX : 3 + 4 * fewest;
-  return fewest;
-}
 
-// Makes the nodes of sorted records in the order a walk reads them, each
-// holding as many entries as lets its children hold at least their least,
-// and frees each chunk of records once it has gone into them.
+// Makes the nodes of sorted records in the order a walk reads them, and
+// frees each chunk of records once it has gone into them. The tree has the
+// fewest levels that hold the records, and in them the fewest leaves:
+// between two leaves lies one entry of a node above them, so each leaf and
+// the entry after it take up to seven records, and the leaves hold 6
+// entries but for a few of 5. The leaves are then shared out among the
+// nodes above them as evenly as the nodes' least and most links allow.
 class NodeBuilder {
  public:
   NodeBuilder(CollectedEntries::RecordChunks& records, std::size_t total,
               const CollectedEntries::ContextChunks& contexts)
-      : records(records), total(total), contexts(contexts) {}
+      : records(records), total(total), contexts(contexts) {
+    while (mostLeaves(height + 1) - 1 < total) ++height;
+    leaves = height == 0 ? 1 : total / 7 + 1;
+    leafEntries = total - (leaves - 1);
+  }
 
-  std::unique_ptr<IndexNode> node(std::size_t entries, int height,
-                                  IndexNode* parent) {
+  std::unique_ptr<IndexNode> tree() { return node(0, leaves, height, nullptr); }
+
+ private:
+  // The node above the `count` leaves from leaf `first` on, `height`
+  // levels above them.
+  std::unique_ptr<IndexNode> node(std::size_t first, std::size_t count,
+                                  int height, IndexNode* parent) {
     std::unique_ptr<IndexNode> made(new (std::nothrow) IndexNode);
     if (!made) throwOutOfMemory();
     made->parent = parent;
+    const std::size_t least = parent != nullptr ? 3 : 1;
     if (height == 0) {
-      assert(entries >= 1 && entries <= IndexNode::kMaxEntries);
-      for (std::size_t i = 0; i < entries; ++i) place(made->entries[i]);
-      made->count = static_cast<std::int16_t>(entries);
+      const std::size_t size =
+          leafEntries / leaves + (first < leafEntries % leaves ? 1 : 0);
+      assert(size >= least && size <= IndexNode::kMaxEntries);
+      for (std::size_t i = 0; i < size; ++i) place(made->entries[i]);
+      made->count = static_cast<std::int16_t>(size);
       return made;
     }
-    const std::size_t most = mostEntries(height - 1);
-    // As few entries here as leave the children no more than they can
-    // hold; at least 3 but in the root.
-    std::size_t own = (entries + 1 + most) / (most + 1) - 1;
-    own = std::max<std::size_t>(own, parent != nullptr ? 3 : 1);
-    assert(own <= IndexNode::kMaxEntries);
-    const std::size_t below = entries - own;
-    const std::size_t share = below / (own + 1);
-    const std::size_t larger = below % (own + 1);  // children with one more
-    for (std::size_t i = 0; i <= own; ++i) {
-      const std::size_t size = share + (i < larger ? 1 : 0);
-      assert(size >= fewestEntries(height - 1) && size <= most);
-      made->children[i] = node(size, height - 1, made.get());
-      if (i < own) place(made->entries[i]);
+    // As few links as let each child's leaves fit under it; at least 4
+    // but in the root.
+    const std::size_t below = mostLeaves(height - 1);
+    const std::size_t links = std::max((count + below - 1) / below, least + 1);
+    assert(links <= IndexNode::kMaxEntries + 1 && links <= count);
+    for (std::size_t i = 0; i < links; ++i) {
+      const std::size_t share = count / links + (i < count % links ? 1 : 0);
+      made->children[i] = node(first, share, height - 1, made.get());
+      first += share;
+      if (i + 1 < links) place(made->entries[i]);
     }
-    made->count = static_cast<std::int16_t>(own);
+    made->count = static_cast<std::int16_t>(links - 1);
     return made;
   }
 
@@ -289,7 +295,10 @@ class NodeBuilder {
   CollectedEntries::RecordChunks& records;
   const std::size_t total;
   const CollectedEntries::ContextChunks& contexts;
-  std::size_t next = 0;
+  std::size_t next = 0;  // the record placed next
+  int height = 0;
+  std::size_t leaves = 0;
+  std::size_t leafEntries = 0;  // the records that go into leaves
 };
 
 }  // namespace
@@ -480,10 +489,8 @@ std::unique_ptr<IndexNode> CollectedEntries::build() {
   } else {
     sortRecords(RecordIterator(records, 0), RecordIterator(records, count));
   }
-  int height = 0;
-  while (mostEntries(height) < count) ++height;
-  NodeBuilder builder(records, count, contexts);
-  std::unique_ptr<IndexNode> root = builder.node(count, height, nullptr);
+  std::unique_ptr<IndexNode> root =
+      NodeBuilder(records, count, contexts).tree();
   records.clear();
   count = 0;
   contexts.clear();
