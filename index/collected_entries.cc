@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "index/out_of_memory.h"
@@ -52,69 +53,6 @@ void sipRound(std::uint64_t (&v)[4]) {
   v[2] = std::rotl(v[2], 32);
 }
 
-// The records as one sequence over their chunks, for the sort and the
-// build, which take them where they are.
-class RecordIterator {
- public:
-  using iterator_category = std::random_access_iterator_tag;
-  using value_type = Record;
-  using difference_type = std::ptrdiff_t;
-  using pointer = Record*;
-  using reference = Record&;
-
-  RecordIterator() = default;
-  RecordIterator(const CollectedEntries::RecordChunks& chunks, std::size_t at)
-      : chunks(&chunks), at(at) {}
-
-  reference operator*() const { return (*chunks)[at]; }
-  pointer operator->() const { return &**this; }
-  reference operator[](difference_type n) const { return *(*this + n); }
-  RecordIterator& operator++() { return *this += 1; }
-  RecordIterator operator++(int) {
-    RecordIterator was = *this;
-    ++*this;
-    return was;
-  }
-  RecordIterator& operator--() { return *this -= 1; }
-  RecordIterator operator--(int) {
-    RecordIterator was = *this;
-    --*this;
-    return was;
-  }
-  RecordIterator& operator+=(difference_type n) {
-    at = static_cast<std::size_t>(static_cast<difference_type>(at) + n);
-    return *this;
-  }
-  RecordIterator& operator-=(difference_type n) { return *this += -n; }
-  friend RecordIterator operator+(RecordIterator i, difference_type n) {
-    return i += n;
-  }
-  // Part of what a random-access iterator offers, though the sort uses
-  // only the other order.
-  [[maybe_unused]] friend RecordIterator operator+(difference_type n,
-                                                   RecordIterator i) {
-    return i += n;
-  }
-  friend RecordIterator operator-(RecordIterator i, difference_type n) {
-    return i -= n;
-  }
-  friend difference_type operator-(const RecordIterator& a,
-                                   const RecordIterator& b) {
-    return static_cast<difference_type>(a.at) -
-           static_cast<difference_type>(b.at);
-  }
-  friend auto operator<=>(const RecordIterator& a, const RecordIterator& b) {
-    return a.at <=> b.at;
-  }
-  friend bool operator==(const RecordIterator& a, const RecordIterator& b) {
-    return a.at == b.at;
-  }
-
- private:
-  const CollectedEntries::RecordChunks* chunks = nullptr;
-  std::size_t at = 0;
-};
-
 // The number of the record a taken slot names.
 std::size_t numberIn(std::uint64_t slot) {
   return static_cast<std::size_t>((slot & 0xffffffffu) - 1);
@@ -137,39 +75,35 @@ bool samePhrase(const char* a, std::size_t aLength, const char* b,
   return aLength == bLength && std::memcmp(a, b, aLength) == 0;
 }
 
-// Sorting by the first byte first, in place, and then each run of one
-// first byte by comparison halves the comparisons, whose outcomes the
-// processor cannot guess; a range shorter than the byte values costs less
-// to sort than to split. So: sorts the records from `first` to `last` with
-// `sort(begin, end)`, after splitting a long range by their first byte.
-template <typename Records, typename Sort>
-void sortSplitByFirstByte(Records first, Records last, Sort sort) {
-  constexpr std::size_t kByteValues = 256;
-  if (last - first < static_cast<std::ptrdiff_t>(kByteValues))
-    return sort(first, last);
-  std::size_t next[kByteValues + 1] = {};
-  for (Records r = first; r != last; ++r) ++next[firstByteOf(r->head) + 1];
-  for (std::size_t b = 1; b <= kByteValues; ++b) next[b] += next[b - 1];
-  std::size_t end[kByteValues];
-  for (std::size_t b = 0; b < kByteValues; ++b) end[b] = next[b + 1];
-  auto at = [first](std::size_t i) -> Record& {
-    return first[static_cast<std::ptrdiff_t>(i)];
-  };
+constexpr std::size_t kByteValues = 256;
+
+// Where the records of each first byte begin once they are in order of
+// it: `start[b]` for byte b, `start[256]` their number.
+template <typename Records>
+void firstByteStarts(const Records& records, std::size_t count,
+                     std::size_t (&start)[kByteValues + 1]) {
+  std::fill(std::begin(start), std::end(start), 0);
+  for (std::size_t i = 0; i < count; ++i)
+    ++start[firstByteOf(records[i].head) + 1];
+  for (std::size_t b = 1; b <= kByteValues; ++b) start[b] += start[b - 1];
+}
+
+// Puts the `count` records from `first` on in order of their first byte,
+// where they are, and gives where each byte's records begin.
+void splitByFirstByte(Record* first, std::size_t count,
+                      std::size_t (&start)[kByteValues + 1]) {
+  firstByteStarts(first, count, start);
+  std::size_t next[kByteValues];
+  std::copy(start, start + kByteValues, next);
   for (std::size_t b = 0; b < kByteValues; ++b) {
-    while (next[b] < end[b]) {
-      const std::size_t home = firstByteOf(at(next[b]).head);
+    while (next[b] < start[b + 1]) {
+      const std::size_t home = firstByteOf(first[next[b]].head);
       if (home == b) {
         ++next[b];
       } else {
-        std::swap(at(next[b]), at(next[home]++));
+        std::swap(first[next[b]], first[next[home]++]);
       }
     }
-  }
-  std::size_t start = 0;
-  for (std::size_t b = 0; b < kByteValues; ++b) {
-    sort(first + static_cast<std::ptrdiff_t>(start),
-         first + static_cast<std::ptrdiff_t>(end[b]));
-    start = end[b];
   }
 }
 
@@ -178,19 +112,18 @@ void sortSplitByFirstByte(Records first, Records last, Sort sort) {
 // heads by its next eight bytes, fetched only for the run. A phrase is
 // read once for every eight bytes it shares with another, and the sort
 // itself compares numbers.
-template <typename Records>
-void sortByHeads(Records first, Records last, std::size_t depth) {
+void sortByHeads(Record* first, Record* last, std::size_t depth) {
   std::sort(first, last,
             [](const Record& a, const Record& b) { return a.head < b.head; });
-  for (Records run = first; run != last;) {
-    Records end = run + 1;
+  for (Record* run = first; run != last;) {
+    Record* end = run + 1;
     while (end != last && end->head == run->head) ++end;
     if (end - run > 1) {
       if ((run->head & 0xff) != 0) {
         // None of the eight bytes ended a phrase: more follow in each.
         constexpr std::ptrdiff_t kAhead = 8;
         const std::size_t next = depth + 8;
-        for (Records r = run; r != end; ++r) {
+        for (Record* r = run; r != end; ++r) {
           if (end - r > kAhead) __builtin_prefetch(r[kAhead].text + next);
           r->head = leadingBytes(r->text + next, r->length - next);
         }
@@ -207,13 +140,6 @@ void sortByHeads(Records first, Records last, std::size_t depth) {
   }
 }
 
-template <typename Records>
-void sortRecords(Records first, Records last) {
-  sortSplitByFirstByte(first, last, [](Records begin, Records end) {
-    sortByHeads(begin, end, 0);
-  });
-}
-
 // 7^height: the most leaves under a node `height` levels above them, each
 // link of each node below it taken; saturated.
 std::size_t mostLeaves(int height) {
@@ -224,7 +150,7 @@ std::size_t mostLeaves(int height) {
 }
 
 // Makes the nodes of sorted records in the order a walk reads them, and
-// frees each chunk of records once it has gone into them. The tree has the
+// frees each run of records once it has gone into them. The tree has the
 // fewest levels that hold the records, and in them the fewest leaves:
 // between two leaves lies one entry of a node above them, so each leaf and
 // the entry after it take up to seven records, and the leaves hold 6
@@ -232,9 +158,9 @@ std::size_t mostLeaves(int height) {
 // nodes above them as evenly as the nodes' least and most links allow.
 class NodeBuilder {
  public:
-  NodeBuilder(CollectedEntries::RecordChunks& records, std::size_t total,
+  NodeBuilder(std::span<CollectedEntries::Run> runs, std::size_t total,
               const CollectedEntries::ContextChunks& contexts)
-      : records(records), total(total), contexts(contexts) {
+      : runs(runs), contexts(contexts) {
     while (mostLeaves(height + 1) - 1 < total) ++height;
     leaves = height == 0 ? 1 : total / 7 + 1;
     leafEntries = total - (leaves - 1);
@@ -276,11 +202,12 @@ class NodeBuilder {
 
  private:
   void place(IndexEntry& entry) {
+    CollectedEntries::Run& run = runs[runAt];
     // A record's context name lies wherever its topic was read.
     constexpr std::size_t kAhead = 16;
-    if (next + kAhead < total)
-      __builtin_prefetch(contexts[records[next + kAhead].context]);
-    Record& record = records[next];
+    if (next + kAhead < run.size)
+      __builtin_prefetch(contexts[run.first[next + kAhead].context]);
+    Record& record = run.first[next];
     entry.adoptPhrase(record.text, record.length);
     record.text = nullptr;
     // An entry without a phrase is left without a name, as a copy of it
@@ -288,14 +215,17 @@ class NodeBuilder {
     if (entry.text)
       std::memcpy(entry.context, contexts[record.context],
                   sizeof entry.context);
-    if (++next % CollectedEntries::RecordChunks::kChunk == 0)
-      records.free(next / CollectedEntries::RecordChunks::kChunk - 1);
+    if (++next == run.size) {
+      run.owned.reset();
+      ++runAt;
+      next = 0;
+    }
   }
 
-  CollectedEntries::RecordChunks& records;
-  const std::size_t total;
+  std::span<CollectedEntries::Run> runs;
   const CollectedEntries::ContextChunks& contexts;
-  std::size_t next = 0;  // the record placed next
+  std::size_t runAt = 0;  // the run placed from next, and its record
+  std::size_t next = 0;
   int height = 0;
   std::size_t leaves = 0;
   std::size_t leafEntries = 0;  // the records that go into leaves
@@ -382,14 +312,61 @@ void Chunks<Item, kShift>::makeRoom(std::size_t held, std::size_t batch) {
 }
 
 CollectedEntries::~CollectedEntries() {
-  // A build that ran out of memory has freed the chunks it took whole and
-  // taken the texts it placed.
+  // A build that ran out of memory may have moved the records into runs of
+  // their own, freeing the chunks they came from, and has taken the texts
+  // it placed.
+  for (const Run& run : sorted) {
+    if (!run.owned) continue;
+    for (std::size_t i = 0; i < run.size; ++i) delete[] run.first[i].text;
+  }
   for (std::size_t chunk = 0; chunk < records.chunkCount(); ++chunk) {
     if (!records.holds(chunk)) continue;
     const std::size_t first = chunk * RecordChunks::kChunk;
     const std::size_t end = std::min(count, first + RecordChunks::kChunk);
     for (std::size_t i = first; i < end; ++i) delete[] records[i].text;
   }
+}
+
+void CollectedEntries::sortRuns() {
+  std::size_t start[kByteValues + 1];
+  if (Record* only = records.only()) {
+    // In one chunk the records are put in order of their first byte where
+    // they are, if there are enough of them for that to be worth it.
+    if (count < kByteValues) {
+      sorted.push_back({only, count, nullptr});
+    } else {
+      splitByFirstByte(only, count, start);
+      for (std::size_t b = 0; b < kByteValues; ++b) {
+        if (start[b + 1] > start[b])
+          sorted.push_back({only + start[b], start[b + 1] - start[b], nullptr});
+      }
+    }
+  } else {
+    // Across chunks each first byte's records go into an array of their
+    // own, which a sort then reads as plain memory; each chunk is freed
+    // once its records have gone, so that they are held once.
+    firstByteStarts(records, count, start);
+    Run* of[kByteValues] = {};
+    sorted.reserve(kByteValues);
+    for (std::size_t b = 0; b < kByteValues; ++b) {
+      const std::size_t size = start[b + 1] - start[b];
+      if (size == 0) continue;
+      std::unique_ptr<Record[]> owned(new (std::nothrow) Record[size]);
+      if (!owned) throwOutOfMemory();
+      Record* first = owned.get();
+      sorted.push_back({first, 0, std::move(owned)});
+      of[b] = &sorted.back();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const Record& record = records[i];
+      Run& run = *of[firstByteOf(record.head)];
+      run.first[run.size++] = record;
+      if ((i + 1) % RecordChunks::kChunk == 0)
+        records.free(i / RecordChunks::kChunk);
+    }
+    records.clear();
+  }
+  for (Run& run : sorted) sortByHeads(run.first, run.first + run.size, 0);
 }
 
 std::uint64_t* CollectedEntries::findSlot(const char* text, std::size_t length,
@@ -405,10 +382,14 @@ std::uint64_t* CollectedEntries::findSlot(const char* text, std::size_t length,
   }
 }
 
-// The first table, or one of twice the slots, where each taken slot goes
-// where the first bits of its hash, which it keeps, now say.
+// The first table, or a larger one, where each taken slot goes where the
+// first bits of its hash, which it keeps, now say. A small table grows to
+// four times its slots, so that a large run makes fewer of them, each to
+// be cleared and filled; a large one to twice, so that no more memory is
+// taken than a table at most three quarters full needs.
 void CollectedEntries::growSlots(std::size_t batch) {
-  int bits = slotBits + 1;
+  constexpr int kLargeSlotBits = 20;
+  int bits = slotBits + (slotBits < kLargeSlotBits ? 2 : 1);
   if (!slots) {
     bits = kFewestSlotBits;
     while ((std::size_t{1} << bits) < 2 * batch && bits < kMostSlotBits) ++bits;
@@ -483,14 +464,9 @@ bool CollectedEntries::contains(const IndexEntry& entry) const {
 std::unique_ptr<IndexNode> CollectedEntries::build() {
   slots.reset();
   if (count == 0) return nullptr;
-  // Records in one chunk are sorted through plain pointers.
-  if (Record* only = records.only()) {
-    sortRecords(only, only + count);
-  } else {
-    sortRecords(RecordIterator(records, 0), RecordIterator(records, count));
-  }
-  std::unique_ptr<IndexNode> root =
-      NodeBuilder(records, count, contexts).tree();
+  sortRuns();
+  std::unique_ptr<IndexNode> root = NodeBuilder(sorted, count, contexts).tree();
+  sorted.clear();
   records.clear();
   count = 0;
   contexts.clear();

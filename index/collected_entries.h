@@ -101,6 +101,13 @@ class CollectedEntries {
   using Context = char[IndexEntry::kContextLength + 1];
   using RecordChunks = Chunks<Record, 14>;
   using ContextChunks = Chunks<Context, 12>;
+  // Records the sort puts in order, in memory of their own (`owned`) or
+  // where they lie; the runs follow one another in the order of phrases.
+  struct Run {
+    Record* first;
+    std::size_t size;
+    std::unique_ptr<Record[]> owned;
+  };
 
  private:
   // Where a phrase whose hash begins with `high` is looked for first in a
@@ -118,6 +125,8 @@ class CollectedEntries {
   // Makes the first table, for a first batch of `batch` entries, or one
   // twice as large.
   void growSlots(std::size_t batch);
+  // Puts the records in order of phrase, as runs in `sorted`.
+  void sortRuns();
 
   const HashKey key;
   std::size_t count = 0;
@@ -127,6 +136,7 @@ class CollectedEntries {
   RecordChunks records;
   ContextChunks contexts;  // one for each run of entries with one name
   std::size_t contextCount = 0;
+  std::vector<Run> sorted;  // once a build has sorted them
   // Open addressing: 0 is a free slot, else the hash's high half beside
   // the record's number plus one.
   std::unique_ptr<std::uint64_t[]> slots;
