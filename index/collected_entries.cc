@@ -300,9 +300,11 @@ void Chunks<Item, kShift>::makeRoom(std::size_t held, std::size_t batch) {
     firstSize = size;
     return;
   }
+  // The first chunk holds four first batches: no more doublings than a few
+  // more batches need.
   const std::size_t size =
       chunks.empty()
-          ? std::clamp(std::bit_ceil(std::max<std::size_t>(batch, 1)),
+          ? std::clamp(4 * std::bit_ceil(std::max<std::size_t>(batch, 1)),
                        kFewestFirst, kChunk)
           : kChunk;
   std::unique_ptr<Item[]> chunk(new (std::nothrow) Item[size]);
