@@ -87,7 +87,7 @@ class Index {
       const std::string_view phrase = textOf(phrases[first + i]);
       std::size_t s = (staged[i] >> 32) & (slots.size() - 1);
       for (; slots[s] != 0; s = (s + 1) & (slots.size() - 1)) {
-        if ((slots[s] & ~0xffffffffu) == tag &&
+        if ((slots[s] >> 32 << 32) == tag &&
             textOf(phrases[(slots[s] & 0xffffffffu) - 1]) == phrase)
           return &phrases[first + i];
       }

@@ -39,7 +39,7 @@ void addGenerated(std::string_view seed, std::vector<std::string>& batch) {
   };
   const std::size_t first = batch.size();
   const std::size_t count =
-      256 + (seed.empty() ? 0 : static_cast<unsigned char>(seed[0]) % 64);
+      256u + (seed.empty() ? 0u : static_cast<unsigned char>(seed[0]) % 64u);
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0 && next() % 64 == 0) {
       batch.push_back(batch[first + next() % i]);

@@ -164,7 +164,7 @@ bool adviceShows() {
 }
 
 // The bytes of this process in memory, or 0 where the system does not say.
-std::size_t residentBytes() {
+[[maybe_unused]] std::size_t residentBytes() {
   std::ifstream statm("/proc/self/statm");
   std::size_t pages = 0;
   std::size_t resident = 0;
@@ -199,8 +199,10 @@ TEST(RegionHeapTest, KeepsItsRangeFromHugePages) {
 }
 
 TEST(RegionHeapTest, TheSystemsLargeBlocksGoBackWhenFreed) {
-#ifndef __linux__
+#if !defined(__linux__)
   GTEST_SKIP() << "the C library's threshold is set on Linux only";
+#elif defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the system's allocator is AddressSanitizer's here";
 #else
   if (residentBytes() == 0) GTEST_SKIP() << "the system shows no resident size";
   // The heap has started (firstBlock), and with it the rule. A large block
