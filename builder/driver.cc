@@ -1,15 +1,15 @@
 #include "builder/driver.h"
 
-#include <cstring>
 #include <initializer_list>
 #include <new>
-#include <optional>
 #include <string_view>
 
+#include "builder/exit_status.h"
 #include "builder/scanner.h"
 #include "builder/topic_writer.h"
 #include "cmdline/arg_list.h"
 #include "cmdline/file_list.h"
+#include "cmdline/source_walk.h"
 #include "dos/ascii.h"
 #include "dos/text_file.h"
 #include "host/dos_files.h"
@@ -19,15 +19,6 @@ namespace bruntel {
 namespace {
 
 constexpr const char* kIndexFile = "INDEX.TXT";
-
-enum Status : int {
-  kWritten = 0,
-  kUsage = 2,
-  kDuplicate = 4,
-  kOutOfMemory = 4,
-  kCannotOpen = 10,
-  kCannotWrite = 11,
-};
 
 // One message line, written piece by piece so that no allocation is needed.
 // A line feed inside a piece (an argument may hold one) ends a line as
@@ -39,21 +30,43 @@ void say(ByteSink& console, std::initializer_list<std::string_view> pieces) {
   (void)writeDosText(console, "\n");
 }
 
-// Removes the output file unless the run kept it, so that a failure after
-// it was created never leaves a partial INDEX.TXT.
-class OutputGuard {
+// Reads every source into the index; the first that cannot be opened or
+// read to its end, or a refused phrase, ends the walk with its message and
+// `status`.
+class ReadSources final : public SourceVisitor {
  public:
-  explicit OutputGuard(DosFiles& dos) : dos(dos) {}
-  OutputGuard(const OutputGuard&) = delete;
-  OutputGuard& operator=(const OutputGuard&) = delete;
-  ~OutputGuard() {
-    if (!kept) dos.removeFile(kIndexFile);
+  ReadSources(ByteSink& console, IndexTree& index)
+      : console(console), index(index) {}
+
+  bool source(const SpecItem&, FileList& files, std::size_t i,
+              DosFiles::Opened opened) override {
+    std::string_view path = files.item(static_cast<std::ptrdiff_t>(i));
+    if (!opened.source) return cannotOpen(path);
+    TextReader reader(std::move(opened.source));
+    ScanOutcome outcome = scanner.scanSource(reader, index);
+    if (outcome.result == ScanResult::refused) {
+      say(console,
+          {"Error: index \"", outcome.refusedPhrase, "\" is duplicate"});
+      status = kDuplicate;
+      return false;
+    }
+    // A source that could not be read to its end would leave phrases out.
+    if (reader.failed()) return cannotOpen(path);
+    return true;
   }
-  void keep() { kept = true; }
+
+  int status = kWritten;
 
  private:
-  DosFiles& dos;
-  bool kept = false;
+  bool cannotOpen(std::string_view path) {
+    say(console, {"Error: unable to open ", path, "."});
+    status = kCannotOpen;
+    return false;
+  }
+
+  ByteSink& console;
+  IndexTree& index;
+  Scanner scanner;
 };
 
 int run(int argc, const char* const* argv, DosFiles& dos, ByteSink& console,
@@ -65,53 +78,25 @@ int run(int argc, const char* const* argv, DosFiles& dos, ByteSink& console,
     return kUsage;
   }
 
-  Scanner scanner;
-  for (std::size_t i = 1; i < args.count(); ++i) {
-    const char* spec = args.item(static_cast<std::ptrdiff_t>(i));
-    // Commas only separate specifications.
-    if (std::strcmp(spec, ",") == 0) continue;
-    FileList files(spec, dos);
-    auto cannotOpen = [&](std::string_view path) {
-      say(console, {"Error: unable to open ", path, "."});
-      return kCannotOpen;
-    };
-    for (std::size_t j = 0; j < files.count(); ++j) {
-      std::string_view path = files.item(static_cast<std::ptrdiff_t>(j));
-      DosFiles::Opened opened = files.open(j);
-      if (!opened.source) return cannotOpen(path);
-      TextReader reader(std::move(opened.source));
-      ScanOutcome outcome = scanner.scanSource(reader, index);
-      if (outcome.result == ScanResult::refused) {
-        say(console,
-            {"Error: index \"", outcome.refusedPhrase, "\" is duplicate"});
-        return kDuplicate;
-      }
-      // A source that could not be read to its end would leave phrases out.
-      if (reader.failed()) return cannotOpen(path);
-    }
-  }
+  ReadSources read(console, index);
+  if (!walkSources(args, dos, read)) return read.status;
 
-  // Everything the writing needs is allocated before INDEX.TXT is created
-  // or truncated, and nothing after: exhausted memory cannot end the run
-  // between the two and lose an earlier INDEX.TXT.
-  // The guard outlives the writer, so that the file is closed before it is
-  // removed.
+  // INDEX.TXT is written as a new file beside it, which takes its place
+  // when closed: until then, and whenever the run fails, the earlier one
+  // stays as it was.
   index.complete();
-  std::optional<OutputGuard> guard;
   TextWriter out;
   std::unique_ptr<ByteSink> sink = dos.createFile(kIndexFile);
   if (!sink) {
     say(console, {"Error: unable to create INDEX.TXT"});
     return kCannotWrite;
   }
-  guard.emplace(dos);
   out.open(std::move(sink));
   writeTopic(out, index, args.item(0));
   if (!out.finish()) {
     say(console, {"Error: unable to write INDEX.TXT"});
     return kCannotWrite;
   }
-  guard->keep();
   return kWritten;
 }
 

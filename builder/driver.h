@@ -20,9 +20,9 @@ class IndexTree;
 // nothing else. Returns the exit status: 0 written, 2 usage, 4 duplicate
 // phrase or out of memory, 10 a source that cannot be opened or read or a
 // wildcard directory that cannot be listed, 11 INDEX.TXT that cannot be
-// created or written (it is then removed). INDEX.TXT is complete or
-// absent: a run failing before the writing never touches an earlier one,
-// since all the writing needs is allocated before the file is created.
+// created, written or put in place. INDEX.TXT takes its place in one step
+// once written whole (see OutputFile), so that a run that fails, however
+// it fails, leaves the earlier one as it was, or none if there was none.
 // `index` must be empty; it holds the run's phrases afterwards.
 int runBruntel(int argc, const char* const* argv, Host& host, ByteSink& console,
                IndexTree& index);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "dos/name_choice.h"
 #include "index/index_tree.h"
 #include "testing/alloc_fail.h"
 #include "testing/fake_host.h"
@@ -208,7 +210,13 @@ TEST(DriverTest, ReadsResponseFilesEvenForTheUsageMessage) {
   EXPECT_NE(indexFile(host).value_or("").find(";LINK beta"), std::string::npos);
 }
 
-TEST(DriverTest, FailedCreateOrWriteLeavesNoIndexFile) {
+// Whether a scratch file of a run is left in the working directory.
+bool scratchLeft(const FakeHost& host) {
+  std::vector<std::string> names = host.names("/work");
+  return std::any_of(names.begin(), names.end(), isScratchName);
+}
+
+TEST(DriverTest, AFailureWhileWritingLeavesTheEarlierIndexOrNone) {
   // A source whose topic takes several writes, counted on a clean run.
   std::string big = ";CONTEXT big\r\n";
   for (int i = 0; i < 40000; ++i)
@@ -241,19 +249,49 @@ TEST(DriverTest, FailedCreateOrWriteLeavesNoIndexFile) {
        writes / 2 + 1, cannotWrite},
       {"the last write, the flush", Call::write, HostError::failed, writes,
        cannotWrite},
-      {"close", Call::close, HostError::failed, 0, cannotWrite},
+      {"the close, or the rename into place", Call::close, HostError::failed, 0,
+       cannotWrite},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    FakeHost host;
-    addBig(host);
-    FaultyHost faulty(host);
-    faulty.fail(row.call, row.error, "INDEX.TXT", row.nth);
-    RunResult run = runWith(faulty, {"1", "big.hlp"});
-    EXPECT_EQ(run.status, 11);
-    EXPECT_EQ(run.console, row.console);
-    EXPECT_FALSE(indexFile(host));
+  for (bool earlier : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) +
+                   (earlier ? ", earlier INDEX.TXT" : ""));
+      FakeHost host;
+      addBig(host);
+      if (earlier) host.addFile("INDEX.TXT", "earlier\r\n");
+      FaultyHost faulty(host);
+      faulty.fail(row.call, row.error, "INDEX.TXT", row.nth);
+      RunResult run = runWith(faulty, {"1", "big.hlp"});
+      EXPECT_EQ(run.status, 11);
+      EXPECT_EQ(run.console, row.console);
+      EXPECT_EQ(indexFile(host), earlier
+                                     ? std::optional<std::string>("earlier\r\n")
+                                     : std::nullopt);
+      EXPECT_FALSE(scratchLeft(host));
+    }
   }
+}
+
+TEST(DriverTest, AnotherRunsScratchFileIsNeverASource) {
+  // Another run is writing its INDEX.TXT beside the sources: no
+  // specification, by name or by pattern, reads the half-written file.
+  FakeHost host;
+  addProject(host);
+  host.addFile("other/" + scratchNameFor(7, 1), test::kAlphaSource);
+  host.addFile("other/b.hlp", test::kBetaSource);
+  for (const char* spec : {"other\\*.*", "other\\*", "other\\.*", "other\\?*.*",
+                           "other\\.BRU", "other\\.BRUNTEL-*", "other\\*.BRU",
+                           "other\\.BRUNTEL-00000007-00000001"}) {
+    SCOPED_TRACE(spec);
+    RunResult run = runWith(host, {"1", "a.hlp", spec});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console, "");
+  }
+  // Nor is one beside INDEX.TXT touched by this run's own, whatever its
+  // name.
+  host.addFile("/work/" + scratchNameFor(1, 1), "another run's");
+  EXPECT_EQ(runWith(host, {"1", "a.hlp"}).status, 0);
+  EXPECT_EQ(host.contents("/work/" + scratchNameFor(1, 1)), "another run's");
 }
 
 TEST(DriverTest, RunningOutOfMemoryAnywhereEndsWithStatusFour) {
@@ -270,6 +308,7 @@ TEST(DriverTest, RunningOutOfMemoryAnywhereEndsWithStatusFour) {
     enum class Index { absent, earlier, written, other } index{};
     std::size_t liveBefore = 0;
     std::size_t liveAfter = 0;
+    bool left = false;
     std::size_t injected = test::sweepAllocationFailures(
         [&] {
           console.clear();
@@ -298,12 +337,14 @@ TEST(DriverTest, RunningOutOfMemoryAnywhereEndsWithStatusFour) {
           } else {
             index = Index::absent;
           }
+          left = scratchLeft(*host);
           host.reset();
           sink.reset();
           liveAfter = test::liveAllocations();
         },
         [&](bool triggered) {
           EXPECT_EQ(liveAfter, liveBefore);
+          EXPECT_FALSE(left);
           if (triggered) {
             EXPECT_EQ(status, 4);
             EXPECT_EQ(console, "Out of memory.\r\n");

@@ -41,27 +41,19 @@ std::string_view readLine(TextReader& source) {
 struct NoWatch {
   static constexpr bool kWatching = false;
   void piece(std::string_view) {}
-  void context(std::string_view, bool, bool, bool) {}
-  void indexOutsideTopic() {}
-  void phrase(std::string_view, bool) {}
+  void phrase(const PhraseLine&) {}
   void refused(std::size_t, const IndexEntry&) {}
   void topicClosed() {}
   void sourceEnded(bool) {}
 };
 
-// The checker's scan, which tells a ScanWatch.
+// The checker's scan, which tells a ScanWatch; the calls made only here
+// are made on it directly.
 struct Watching {
   static constexpr bool kWatching = true;
   ScanWatch& watch;
-  bool inserting;
   void piece(std::string_view text) { watch.piece(text); }
-  void context(std::string_view name, bool cut, bool glued, bool ignored) {
-    watch.context(name, cut, glued, ignored);
-  }
-  void indexOutsideTopic() { watch.indexOutsideTopic(); }
-  void phrase(std::string_view phrase, bool glued) {
-    watch.phrase(phrase, glued);
-  }
+  void phrase(const PhraseLine& line) { watch.phrase(line); }
   void refused(std::size_t ordinal, const IndexEntry& entry) {
     watch.refused(ordinal, entry);
   }
@@ -99,7 +91,7 @@ bool Scanner::insertPending(IndexTree& index, ScanOutcome& outcome,
 }
 
 template <typename Watch>
-ScanOutcome Scanner::scan(TextReader& source, IndexTree& index, Watch& watch) {
+ScanOutcome Scanner::scan(TextReader& source, IndexTree* index, Watch& watch) {
   // Whatever an earlier scan left behind when it ended early.
   pending.clear();
   pendingOrdinal = 0;
@@ -110,73 +102,81 @@ ScanOutcome Scanner::scan(TextReader& source, IndexTree& index, Watch& watch) {
     std::string_view line = readLine(source);
     watch.piece(line);
     // Only a keyword's length is compared: ";INDEXES" is an ";INDEX" line.
-    if (!startsWithUpper(line, ";CONTEXT")) {
+    if (!startsWithUpper(line, kContextKeyword)) {
       if constexpr (Watch::kWatching) {
-        if (startsWithUpper(line, ";INDEX")) watch.indexOutsideTopic();
+        if (startsWithUpper(line, kIndexKeyword)) {
+          watch.watch.indexOutsideTopic();
+        } else if (!startsWithUpper(line, kEndKeyword)) {
+          watch.watch.text(line);
+        }
       }
       continue;
     }
 
-    std::size_t at = skipSpace(line, 8);
+    std::size_t at = skipSpace(line, kContextKeyword.size());
     std::size_t length = 0;
     while (at < line.size() && length < IndexEntry::kContextLength &&
            isNameChar(line[at])) {
       contextName[length++] = line[at++];
     }
     if constexpr (Watch::kWatching) {
-      watch.context(std::string_view(contextName, length),
-                    at < line.size() && isNameChar(line[at]), glued(line, 8),
-                    false);
+      watch.watch.context({.name = std::string_view(contextName, length),
+                           .nameCut = at < line.size() && isNameChar(line[at]),
+                           .glued = glued(line, kContextKeyword.size())});
     }
 
     topicOpen = true;
     while (source.good()) {
       line = readLine(source);
       watch.piece(line);
-      if (startsWithUpper(line, ";ENDCONTEXT")) {
+      if (startsWithUpper(line, kEndKeyword)) {
         topicOpen = false;
         watch.topicClosed();
         break;
       }
-      if (!startsWithUpper(line, ";INDEX")) {
+      if (!startsWithUpper(line, kIndexKeyword)) {
         if constexpr (Watch::kWatching) {
-          if (startsWithUpper(line, ";CONTEXT"))
-            watch.context({}, false, glued(line, 8), true);
+          if (startsWithUpper(line, kContextKeyword)) {
+            watch.watch.ignoredContext();
+          } else {
+            watch.watch.text(line);
+          }
         }
         continue;
       }
-      std::string_view phrase = beforeNul(line.substr(skipSpace(line, 6)));
-      watch.phrase(phrase, glued(line, 6));
+      std::string_view phrase =
+          beforeNul(line.substr(skipSpace(line, kIndexKeyword.size())));
+      watch.phrase(
+          {.phrase = phrase, .glued = glued(line, kIndexKeyword.size())});
       if constexpr (Watch::kWatching) {
-        if (!watch.inserting) continue;
+        if (index == nullptr) continue;
       }
       pending.emplace_back(phrase, std::string_view(contextName, length));
       if (!pending.back().text) {
         // A phrase refused before this one still ends the run first.
         pending.pop_back();
-        if (!insertPending(index, outcome, watch)) return outcome;
+        if (!insertPending(*index, outcome, watch)) return outcome;
         throwOutOfMemory();
       }
       if (pending.size() == batchEntries &&
-          !insertPending(index, outcome, watch))
+          !insertPending(*index, outcome, watch))
         return outcome;
     }
   }
-  (void)insertPending(index, outcome, watch);
+  if (index != nullptr) (void)insertPending(*index, outcome, watch);
   watch.sourceEnded(topicOpen);
   return outcome;
 }
 
 ScanOutcome Scanner::scanSource(TextReader& source, IndexTree& index) {
   NoWatch none;
-  return scan(source, index, none);
+  return scan(source, &index, none);
 }
 
 void Scanner::watchSource(TextReader& source, IndexTree* index,
                           ScanWatch& watch) {
-  Watching watching{watch, index != nullptr};
-  IndexTree none;
-  (void)scan(source, index != nullptr ? *index : none, watching);
+  Watching watching{watch};
+  (void)scan(source, index, watching);
 }
 
 }  // namespace bruntel

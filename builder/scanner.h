@@ -12,11 +12,31 @@ namespace bruntel {
 class IndexTree;
 class TextReader;
 
+// The keywords of a help source, as the scanner compares them: from the
+// first character of a line, ASCII letter case ignored, and only as many
+// characters as they have (";INDEXES" is an ";INDEX" line).
+inline constexpr std::string_view kContextKeyword = ";CONTEXT";
+inline constexpr std::string_view kIndexKeyword = ";INDEX";
+inline constexpr std::string_view kEndKeyword = ";ENDCONTEXT";
+
 enum class ScanResult { done, refused };
 
 struct ScanOutcome {
   ScanResult result = ScanResult::done;
   std::string refusedPhrase;  // exactly as read, when refused
+};
+
+// A ";CONTEXT" line that opens a topic.
+struct ContextLine {
+  std::string_view name;  // as the topic takes it
+  bool nameCut = false;   // more name characters followed its 32
+  bool glued = false;     // the keyword runs into its text (";CONTEXTfoo")
+};
+
+// An ";INDEX" line of the open topic.
+struct PhraseLine {
+  std::string_view phrase;  // as it goes to the index
+  bool glued = false;       // the keyword runs into its text
 };
 
 // What the checker is told of a source as the scanner reads it: all it
@@ -27,19 +47,18 @@ class ScanWatch {
  public:
   virtual ~ScanWatch() = default;
 
-  // Every piece of text the scanner reads, in order. A line longer than a
-  // piece (kLinePiece characters) comes in several, each full but the last.
+  // Every piece of text the scanner reads, in order, before what it makes
+  // of it. A line longer than a piece (kLinePiece characters) comes in
+  // several, each full but the last, and each read as a line of its own.
   virtual void piece(std::string_view text) = 0;
-  // A ";CONTEXT" line: `name` as the topic takes it, `nameCut` when more
-  // name characters followed its 32, `glued` when the keyword runs into
-  // its text (";CONTEXTfoo"). `ignored`: a topic was open, which this line
-  // does not change.
-  virtual void context(std::string_view name, bool nameCut, bool glued,
-                       bool ignored) = 0;
+  // A piece that begins with no keyword: text, wherever it stands.
+  virtual void text(std::string_view line) = 0;
+  virtual void context(const ContextLine& line) = 0;
+  // A ";CONTEXT" line inside an open topic, which changes nothing.
+  virtual void ignoredContext() = 0;
   // An ";INDEX" line outside any topic, which adds nothing.
   virtual void indexOutsideTopic() = 0;
-  // A phrase of the open topic, as it goes to the index; `glued` as above.
-  virtual void phrase(std::string_view phrase, bool glued) = 0;
+  virtual void phrase(const PhraseLine& line) = 0;
   // The index refused `entry`, the source's phrase number `ordinal` (from
   // 0, in the order of `phrase` calls): it is a repeat. Told when the
   // phrase reaches the index, which may be some lines later.
@@ -74,16 +93,17 @@ class Scanner {
 
   // Reads `source` to its end as scanSource does and tells `watch` all of
   // it; a refused phrase is told and the reading goes on, every later
-  // phrase still offered to the index. Without an index, the phrases are
-  // only told.
+  // phrase still offered to the index. Without an index (null), the
+  // phrases are only told.
   void watchSource(TextReader& source, IndexTree* index, ScanWatch& watch);
 
   // The characters of a line the scanner reads at a time.
   static constexpr std::size_t kLinePiece = 255;
 
  private:
+  // `index` is null only for a watch that only tells.
   template <typename Watch>
-  ScanOutcome scan(TextReader& source, IndexTree& index, Watch& watch);
+  ScanOutcome scan(TextReader& source, IndexTree* index, Watch& watch);
   // False, with the refused phrase in `outcome`, when one was refused and
   // the scan ends there.
   template <typename Watch>

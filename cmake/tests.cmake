@@ -91,8 +91,10 @@ bruntel_unit_test(builder_test
           builder/batch_model_test.cc
   LIBRARIES bruntel_builder bruntel_test_host bruntel_test_tree
             bruntel_test_model bruntel_test_alloc)
+# The version, and the sources, whose man page lists every finding kind.
 target_compile_definitions(builder_test PRIVATE
-                           BRUNTEL_VERSION="${PROJECT_VERSION}")
+                           BRUNTEL_VERSION="${PROJECT_VERSION}"
+                           BRUNTEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # The host's own tests, and what each kind of host runs beside them.
 if(WIN32)
@@ -158,6 +160,14 @@ else()
   add_test(NAME Scripts.ParseWithBash
            COMMAND bash -c "find . -path ./build -prune -o -name '*.sh' -print0 | xargs -0 -n 1 bash -n"
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  if(BRUNTEL_BENCH)
+    # The checker on the benchmarks' corpora: none of its warnings for what
+    # only looks like a mistake fires there.
+    add_test(NAME Corpora.CheckerRaisesNoFalseAlarm
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/check_corpora.sh
+                     $<TARGET_FILE:make_corpus> $<TARGET_FILE:bruntel-check>
+                     ${CMAKE_BINARY_DIR}/check-corpora)
+  endif()
   add_test(NAME Examples.AreDosTextFiles
            COMMAND ${CMAKE_SOURCE_DIR}/tests/check_examples.sh
                    ${CMAKE_SOURCE_DIR}/examples)
@@ -223,12 +233,33 @@ else()
   target_compile_definitions(tool_test PRIVATE
     BRUNTEL_BINARY="$<TARGET_FILE:bruntel>"
     BRUNTEL_CHECK_BINARY="$<TARGET_FILE:bruntel-check>"
+    BRUNTEL_EXAMPLES="${CMAKE_SOURCE_DIR}/examples"
     BRUNTEL_VERSION="${PROJECT_VERSION}"
     BRUNTEL_SMALL_PROGRAM="$<TARGET_FILE:small_program>"
     BRUNTEL_EMULATOR="${BRUNTEL_TOOL_EMULATOR}"
     BRUNTEL_SANITIZED=$<BOOL:${BRUNTEL_SANITIZE}>
     BRUNTEL_VALGRIND="${VALGRIND}")
   add_dependencies(tool_test bruntel bruntel-check small_program)
+  if(NOT CMAKE_CROSSCOMPILING)
+    # The README's lines for vim, Emacs, VS Code and GitHub on the real
+    # report; vim itself, from the test set of scripts/deps.sh.
+    find_program(BRUNTEL_VIM_PROGRAM vim)
+    if(NOT BRUNTEL_VIM_PROGRAM)
+      set(BRUNTEL_VIM_PROGRAM "")
+    endif()
+    bruntel_unit_test(editor_forms_test SOURCES tests/editor_forms_test.cc
+                      LIBRARIES bruntel_test_process LABEL tool)
+    target_compile_definitions(editor_forms_test PRIVATE
+      BRUNTEL_CHECK_BINARY="$<TARGET_FILE:bruntel-check>"
+      BRUNTEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      BRUNTEL_VIM="${BRUNTEL_VIM_PROGRAM}")
+    add_dependencies(editor_forms_test bruntel-check)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC 12 with the sanitizers takes <regex>'s own states for
+      # uninitialised.
+      target_compile_options(editor_forms_test PRIVATE -Wno-maybe-uninitialized)
+    endif()
+  endif()
   if(CMAKE_CROSSCOMPILING AND BRUNTEL_KERNEL_RUNS_TARGET)
     # Under the emulator the address-space tests skip themselves; run
     # straight on the kernel, which enforces the limits, they must not.
@@ -399,7 +430,7 @@ foreach(test ${tests})
     set(label fuzz)
   elseif(test MATCHES "^Package\\.")
     set(label package)
-  elseif(test MATCHES "^(ToolTest|ToolTable|CheckTable|Compare|Executable)\\.")
+  elseif(test MATCHES "^(ToolTest|ToolTable|CheckTable|Compare|Executable|Corpora|EditorForms)\\.")
     set(label tool)
   else()
     set(label unit)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,18 +15,33 @@ class DosFiles;
 // The items of the command line: every argument after the program name,
 // each cut at commas (each comma an item of its own) and trimmed of white
 // space. "@name" stands for the lines of the response file `name`, read in
-// pieces of 79 characters; response files do not nest, and one that cannot
-// be opened adds nothing.
+// pieces of 79 characters; response files do not nest, have no comments,
+// and one that cannot be opened adds nothing. Every response file is read
+// here, before any source.
 class ArgList : public StringList {
  public:
   ArgList(int argc, const char* const* argv, DosFiles& files);
 
-  // What the list made of a response file that the checker reports: one
-  // that could not be opened (line 0), or a line longer than a piece,
-  // which was split piece by piece.
+  // Where an item came from: a line of a response file, or (no file) the
+  // command line itself.
+  struct Place {
+    const std::string* file = nullptr;  // the response file, as shown
+    std::size_t line = 0;               // its line, from 1
+  };
+  Place place(std::size_t i) const;
+
+  // What the list made of a response file that the checker reports.
   struct ResponseNote {
-    std::string name;  // as the argument gave it
+    enum class Kind : std::uint8_t {
+      cannotOpen,        // adds nothing; `file` as the argument named it
+      lineCut,           // longer than a piece, so split piece by piece
+      looksLikeComment,  // begins with `mark`, and is read as names all the
+                         // same
+    };
+    Kind kind = Kind::cannotOpen;
+    std::string file;  // as shown, but for cannotOpen
     std::size_t line = 0;
+    char mark = 0;
   };
   const std::vector<ResponseNote>& responseNotes() const { return notes; }
 
@@ -34,7 +50,17 @@ class ArgList : public StringList {
 
  private:
   void readResponseFile(const std::string& name, DosFiles& files);
+  // From item count() on, the items come from `file` (0: the command line;
+  // else 1 + its index in `responseFiles`) at `line`.
+  void placeNext(std::uint32_t file, std::size_t line);
 
+  struct PlaceRun {
+    std::size_t first;  // the first item of the run
+    std::uint32_t file;
+    std::size_t line;
+  };
+  std::vector<std::string> responseFiles;
+  std::vector<PlaceRun> places;  // by `first`, one for each line with items
   std::vector<ResponseNote> notes;
 };
 

@@ -110,6 +110,66 @@ TEST(ArgListTest, ResponseFileNameIsTheWholeRestOfTheArgument) {
   EXPECT_EQ(argsFor({"@", "@missing.rsp", "1"}, host), (Items{"1"}));
 }
 
+TEST(ArgListTest, KnowsTheLineOfEachItemAndWhatLooksWrongInResponseFiles) {
+  FakeHost host;
+  host.setWorkingDirectory("/work");
+  const std::string hundred(100, 'h');
+  host.addFile("/work/list.rsp", "a.hlp, b.hlp\r\n\r\n# old\r\n  ;x\r\n" +
+                                     hundred + "\r\nlast.hlp");
+  host.addFile("/work/Help/More.rsp", "more.hlp\n");
+  const char* argv[] = {"bruntel",        "100",      "@list.rsp", "tail",
+                        "@HELP/MORE.RSP", "@gone.rsp"};
+  DosFiles files(host);
+  ArgList args(6, argv, files);
+  struct Row {
+    const char* item;
+    const char* file;  // "" for the command line
+    std::size_t line;
+  };
+  const Row rows[] = {
+      {"100", "", 0},
+      {"a.hlp", "list.rsp", 1},
+      {",", "list.rsp", 1},
+      {"b.hlp", "list.rsp", 1},
+      {"# old", "list.rsp", 3},
+      {";x", "list.rsp", 4},
+      // Both pieces of a long line are on that line.
+      {"", "list.rsp", 5},
+      {"", "list.rsp", 5},
+      {"last.hlp", "list.rsp", 6},
+      {"tail", "", 0},
+      // Found by its DOS path, shown as the host spells it.
+      {"more.hlp", "Help/More.rsp", 1},
+  };
+  ASSERT_EQ(args.count(), std::size(rows));
+  for (std::size_t i = 0; i < args.count(); ++i) {
+    SCOPED_TRACE(args.item(static_cast<std::ptrdiff_t>(i)));
+    if (rows[i].item[0] != '\0') {
+      EXPECT_STREQ(args.item(static_cast<std::ptrdiff_t>(i)), rows[i].item);
+    }
+    ArgList::Place place = args.place(i);
+    EXPECT_EQ(place.file ? *place.file : "", rows[i].file);
+    EXPECT_EQ(place.line, rows[i].line);
+  }
+  using Kind = ArgList::ResponseNote::Kind;
+  struct Noted {
+    Kind kind;
+    std::string file;
+    std::size_t line;
+    char mark;
+    bool operator==(const Noted&) const = default;
+  };
+  std::vector<Noted> noted;
+  for (const ArgList::ResponseNote& note : args.responseNotes())
+    noted.push_back({note.kind, note.file, note.line, note.mark});
+  EXPECT_EQ(noted, (std::vector<Noted>{
+                       {Kind::looksLikeComment, "list.rsp", 3, '#'},
+                       {Kind::looksLikeComment, "list.rsp", 4, ';'},
+                       {Kind::lineCut, "list.rsp", 5, 0},
+                       {Kind::cannotOpen, "gone.rsp", 0, 0},
+                   }));
+}
+
 TEST(ArgListTest, RunningOutOfMemoryThrowsAndLeaksNothing) {
   std::string lines;
   for (int i = 0; i < 40; ++i)

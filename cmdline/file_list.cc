@@ -26,13 +26,17 @@ FileList::FileList(const char* spec, DosFiles& files) : files(files) {
   }
   directory = upperCased(directory);
   if (parts.name.empty()) return;
-  std::string path = mergeDosPath(drive, directory, upperCased(parts.name),
-                                  upperCased(parts.extension));
-  PathRoute route = routeOf(path, drive[0]);
-  if (filledIn) {
-    route.start = PathRoute::Start::currentDirectory;
-    route.directories.clear();
-  }
+  const std::string name =
+      mergeDosPath({}, {}, upperCased(parts.name), upperCased(parts.extension));
+  // A directory cut to its 65 characters may have lost its separator,
+  // which the merge gives back.
+  std::string path = mergeDosPath(drive, directory, name, {});
+  // Routed from the parts as split: a filled-in directory is the current
+  // one itself, never its spelling walked again.
+  const PathRoute route =
+      filledIn
+          ? PathRoute{drive[0], PathRoute::Start::currentDirectory, {}, name}
+          : routeOf(drive[0], directory, name);
   if (!parts.wildcards) {
     found = files.findFile(route);
     add(path);

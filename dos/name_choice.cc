@@ -10,6 +10,8 @@ namespace {
 
 const std::vector<std::uint32_t> kNoEntries;
 
+constexpr std::string_view kScratchPrefix = ".bruntel-";
+
 using Index = std::unordered_map<std::string, std::vector<std::uint32_t>>;
 
 template <typename Key>
@@ -160,12 +162,27 @@ std::string cutTo83(std::string_view name) {
   return cut;
 }
 
+std::string scratchNameFor(std::uint32_t process, std::uint32_t salt) {
+  auto hex = [](std::uint32_t number) {
+    std::string digits(8, '0');
+    for (std::size_t i = digits.size(); i-- > 0; number >>= 4)
+      digits[i] = "0123456789abcdef"[number & 15];
+    return digits;
+  };
+  return std::string(kScratchPrefix) + hex(process) + '-' + hex(salt);
+}
+
+bool isScratchName(std::string_view name) {
+  return name.starts_with(kScratchPrefix) &&
+         name.find('.', 1) == std::string_view::npos;
+}
+
 std::vector<std::string> searchDirectory(const DirectoryListing& listing,
                                          std::string_view pattern) {
   std::vector<std::string> names;
   for (const DirectoryEntry& entry : listing.entries()) {
     if (entry.kind == EntryKind::regular && !entry.hidden &&
-        matchesWildcard(pattern, entry.name)) {
+        !isScratchName(entry.name) && matchesWildcard(pattern, entry.name)) {
       names.push_back(entry.name);
     }
   }

@@ -9,8 +9,9 @@
 
 namespace bruntel {
 
-// What a directory entry is, with symbolic links followed.
-enum class EntryKind : std::uint8_t { regular, directory, other };
+// What a directory entry is, with symbolic links followed; `brokenLink` is
+// a symbolic link that leads to no entry (its target missing, or a loop).
+enum class EntryKind : std::uint8_t { regular, directory, other, brokenLink };
 
 struct DirectoryEntry {
   std::string name;  // as the host spells it
@@ -106,9 +107,19 @@ bool mayBeCut(std::string_view name);
 // ".AVERYVE.HLP").
 std::string cutTo83(std::string_view name);
 
+// The name of a file the tool writes beside its output before putting it
+// in place: ".bruntel-", the process's number and `salt` in eight hex
+// digits each, so that runs side by side each have their own, and the
+// same length whatever the numbers. With a dot first and no other, its
+// 8.3 cut has no name, so no file specification reaches it by name, and
+// no directory search finds one.
+std::string scratchNameFor(std::uint32_t process, std::uint32_t salt);
+bool isScratchName(std::string_view name);
+
 // The names a directory search for `pattern` finds in `listing`: regular
 // files that are not hidden and match it by the DOS rules, in byte order,
-// spelled as the host spells them. A name holding a backslash is found
+// spelled as the host spells them, but for the tool's own scratch files,
+// which another run may be writing. A name holding a backslash is found
 // too, though no DOS path can name it (see dosFormsOf): the search must
 // not hide a file from the run.
 std::vector<std::string> searchDirectory(const DirectoryListing& listing,

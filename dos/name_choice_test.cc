@@ -183,6 +183,8 @@ TEST(NameChoiceTest, SearchFindsVisibleRegularFilesInByteOrder) {
       {"x.y.hlp", kFile},
       {"chapter-introduction.hlp", kFile},
       {"a\\b.hlp", kFile},
+      // Another run's file beside its output, even where no host hides it.
+      {scratchNameFor(1234, 0x9f3a1c2e), kFile},
   };
   DirectoryListing listing(entries);
   struct Row {
@@ -205,6 +207,19 @@ TEST(NameChoiceTest, SearchFindsVisibleRegularFilesInByteOrder) {
     SCOPED_TRACE(row.pattern);
     EXPECT_EQ(searchDirectory(listing, row.pattern), row.names);
   }
+}
+
+TEST(NameChoiceTest, AScratchNameHasNoDosNameToBeReachedBy) {
+  const std::string name = scratchNameFor(1234, 0x9f3a1c2e);
+  EXPECT_EQ(name, ".bruntel-000004d2-9f3a1c2e");
+  EXPECT_EQ(scratchNameFor(0, 0).size(), name.size());
+  EXPECT_TRUE(isScratchName(name));
+  // Its cut is an extension alone, which a file specification without a
+  // name never becomes.
+  EXPECT_EQ(cutTo83(name), ".BRU");
+  for (const char* other :
+       {".bruntel", "bruntel-1", ".bruntel-1.txt", ".Bruntel-1", "x.bruntel-1"})
+    EXPECT_FALSE(isScratchName(other)) << other;
 }
 
 TEST(NameChoiceTest, EveryFoundNameComesBackAsTheSameEntry) {

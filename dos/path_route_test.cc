@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,58 @@ TEST(PathRouteTest, StartsAtTheRootOrTheCurrentDirectory) {
                                        route.directories.end()),
               row.directories);
     EXPECT_EQ(route.name, row.name);
+  }
+}
+
+TEST(PathRouteTest, PartsGiveTheRouteTheirMergedPathGives) {
+  // The file list routes the parts it split, never their merged text.
+  struct Row {
+    const char* directory;
+    const char* name;
+    const char* merged;
+  };
+  const Row rows[] = {
+      {"\\HOME\\ANN\\", "TOPICS.HLP", "C:\\HOME\\ANN\\TOPICS.HLP"},
+      {"SUB/../X/./", "Y.HLP", "C:SUB/../X/./Y.HLP"},
+      {"", "X.HLP", "C:X.HLP"},
+      {"/", "A", "C:/A"},
+      {"\\A\\\\B\\", "", "C:\\A\\\\B\\"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.merged);
+    PathRoute parts = routeOf('c', row.directory, row.name);
+    PathRoute whole = routeOf(row.merged, 'E');
+    EXPECT_EQ(parts.drive, 'C');
+    EXPECT_EQ(parts.start, whole.start);
+    EXPECT_EQ(parts.directories, whole.directories);
+    EXPECT_EQ(parts.name, whole.name);
+  }
+}
+
+TEST(PathRouteTest, NamesBelowTheWorkingDirectoryAreShownRelativeToIt) {
+  struct Row {
+    std::vector<std::string> names;  // walked from the root
+    const char* current;             // the drive's current directory
+    std::optional<std::size_t> depth;
+  };
+  const Row rows[] = {
+      {{"work", "a.hlp"}, "work", 1},
+      {{"work", "help", "a.hlp"}, "work", 1},
+      {{"home", "ann", "a.hlp"}, "home\\ann", 2},
+      {{"a.hlp"}, "", 0},  // the working directory is the root
+      // A sibling that begins like it, or differs in case, is not below it.
+      {{"workshop", "a.hlp"}, "work", std::nullopt},
+      {{"xy", "a.hlp"}, "x", std::nullopt},
+      {{"Work", "a.hlp"}, "work", std::nullopt},
+      // Above it, or the directory itself, which is no file below it.
+      {{"home", "a.hlp"}, "home\\ann", std::nullopt},
+      {{"work"}, "work", std::nullopt},
+      // A backslash inside a host name is no separator of the directory.
+      {{"a\\b", "c.hlp"}, "a\\b", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.names) + " in " + row.current);
+    EXPECT_EQ(workingDirectoryDepth(row.names, row.current), row.depth);
   }
 }
 

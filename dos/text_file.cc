@@ -170,9 +170,7 @@ TextWriter::TextWriter(std::unique_ptr<ByteSink> sink) : TextWriter() {
   open(std::move(sink));
 }
 
-TextWriter::~TextWriter() {
-  if (sink) (void)finish();
-}
+TextWriter::~TextWriter() = default;
 
 void TextWriter::open(std::unique_ptr<ByteSink> to) {
   assert(!sink && to);

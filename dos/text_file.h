@@ -67,7 +67,8 @@ class TextWriter {
   explicit TextWriter(std::unique_ptr<ByteSink> sink);
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
-  // Closes the sink if `finish` was not called; its outcome is then lost.
+  // Drops the sink unclosed if `finish` was not called, which for the
+  // output file means that it is removed, however short the writing ended.
   ~TextWriter();
 
   // Takes the sink to write to; allocates nothing. Called once, before the

@@ -280,5 +280,28 @@ TEST(TextWriterTest, OnceMadeAllocatesNothing) {
   EXPECT_EQ(bytes, std::size_t{1000} * (1000 + 4) + (std::size_t{1} << 20));
 }
 
+TEST(PieceLinesTest, OnlyAFullPieceLeavesItsLineToTheNext) {
+  // Pieces of 4: a piece one short of full ends its line, as the reader
+  // ends it at the line feed; a full one may go on.
+  struct Row {
+    const char* piece;
+    std::size_t line;
+    bool continues;
+  };
+  const Row rows[] = {
+      {"abc", 1, false},  {"abcd", 2, false}, {"ef", 2, true},
+      {"abcd", 3, false}, {"abcd", 3, true},  {"", 3, true},
+      {"x", 4, false},    {"", 5, false},
+  };
+  PieceLines lines(4);
+  EXPECT_EQ(lines.number(), 0u);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.piece);
+    EXPECT_EQ(lines.take(row.piece), row.continues);
+    EXPECT_EQ(lines.number(), row.line);
+    EXPECT_EQ(lines.lastFull(), std::string_view(row.piece).size() == 4);
+  }
+}
+
 }  // namespace
 }  // namespace bruntel

@@ -155,7 +155,10 @@ DosFiles::Found DosFiles::findFile(const PathRoute& route) {
           route.name, choice);
       break;
     case ChoiceResult::wrongKind:
-      found.failure = failedAt(OpenFailure::notRegularFile, route.name);
+      found.failure = failedAt(choice.entry->kind == EntryKind::brokenLink
+                                   ? OpenFailure::brokenLink
+                                   : OpenFailure::notRegularFile,
+                               route.name);
       break;
   }
   return found;
@@ -197,6 +200,8 @@ DosFiles::Opened DosFiles::open(const Found& found, std::size_t i) {
                                 name)};
     case HostError::notRegular:
       return {nullptr, failedAt(OpenFailure::notRegularFile, name)};
+    case HostError::brokenLink:
+      return {nullptr, failedAt(OpenFailure::brokenLink, name)};
     default:
       return {nullptr, failedAt(OpenFailure::refused, name)};
   }
@@ -205,7 +210,20 @@ DosFiles::Opened DosFiles::open(const Found& found, std::size_t i) {
 std::string DosFiles::hostPathOf(const Found& found, std::size_t i) {
   std::vector<std::string> names = found.walked;
   names.push_back(found.names[i]);
-  return host.hostPath(found.drive, found.fromRoot, names);
+  bool fromRoot = found.fromRoot;
+  // Shown as the user would open it: relative to the working directory
+  // when it lies below it, however the path was written.
+  if (fromRoot && found.drive == host.currentDrive()) {
+    std::optional<std::string> current = host.currentDirectory(found.drive);
+    std::optional<std::size_t> depth;
+    if (current) depth = workingDirectoryDepth(names, *current);
+    if (depth) {
+      names.erase(names.begin(),
+                  names.begin() + static_cast<std::ptrdiff_t>(*depth));
+      fromRoot = false;
+    }
+  }
+  return host.hostPath(found.drive, fromRoot, names);
 }
 
 DosFiles::Opened DosFiles::openDosPath(std::string_view dosPath) {
@@ -214,11 +232,14 @@ DosFiles::Opened DosFiles::openDosPath(std::string_view dosPath) {
   return open(found, 0);
 }
 
-std::unique_ptr<ByteSource> DosFiles::openResponseFile(
-    const std::string& name) {
+DosFiles::ResponseFile DosFiles::openResponseFile(const std::string& name) {
   if (std::unique_ptr<ByteSource> source = host.openHostPath(name))
-    return source;
-  return openDosPath(name).source;
+    return {std::move(source), name};
+  Found found = findFile(routeOf(name, host.currentDrive()));
+  if (found.failure.failed()) return {};
+  Opened opened = open(found, 0);
+  if (!opened.source) return {};
+  return {std::move(opened.source), hostPathOf(found, 0)};
 }
 
 }  // namespace bruntel

@@ -30,6 +30,7 @@ enum class OpenFailure : std::uint8_t {
   cutFoundNothing,  // no such file, nor one whose 8.3 cut the name may be
   cutAmbiguous,     // several files have the name as their 8.3 cut
   notRegularFile,   // the name is a directory, a FIFO or a device
+  brokenLink,       // the name is a symbolic link that leads to no file
   unreachableName,  // a found name no DOS path can hold (a separator)
   refused,          // the machine would not open it (permission, I/O)
 };
@@ -105,13 +106,16 @@ class DosFiles {
   // Walks `dosPath` from the current drive and directories and opens it.
   Opened openDosPath(std::string_view dosPath);
   // A response file: the name as the host spells it first, then as a DOS
-  // path. Null when neither opens.
-  std::unique_ptr<ByteSource> openResponseFile(const std::string& name);
+  // path. No source when neither opens.
+  struct ResponseFile {
+    std::unique_ptr<ByteSource> source;
+    std::string shown;  // the host path it opened, as a user would open it
+  };
+  ResponseFile openResponseFile(const std::string& name);
 
   std::unique_ptr<ByteSink> createFile(const std::string& name) {
     return host.createFile(name);
   }
-  void removeFile(const std::string& name) { host.removeFile(name); }
 
  private:
   struct Walk;

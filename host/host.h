@@ -19,6 +19,7 @@ enum class HostError : std::uint8_t {
   noDrive,             // the machine has no such drive, or it is not ready
   noCurrentDirectory,  // gone, or it cannot be told
   notRegular,          // a directory, FIFO or device where a file was asked
+  brokenLink,          // a symbolic link that leads to no entry
   denied,              // no permission
   noMemory,            // the system ran out of memory for the call
   failed,              // anything else: an I/O error, no descriptor left
@@ -26,8 +27,8 @@ enum class HostError : std::uint8_t {
 
 // What differs between the machines the tool runs on, and nothing more: the
 // current drive and directories, opening and listing directories, opening
-// files, and creating and removing the output file. No DOS rule lives in
-// an adapter; DosFiles applies them over any adapter.
+// files, and writing the output file. No DOS rule lives in an adapter;
+// DosFiles applies them over any adapter.
 class Host {
  public:
   Host() = default;
@@ -70,8 +71,9 @@ class Host {
                                       const std::string& name) = 0;
 
   // The host path of the entry reached from the root (`root`) or the
-  // current directory of `drive` through `names`, as the user would open
-  // it: relative to the working directory when it lies below it.
+  // current directory of `drive` through `names`, spelled as the machine
+  // spells paths. Which of the two a path is shown from is DosFiles'
+  // choice, the same on every machine.
   virtual std::string hostPath(char drive, bool root,
                                const std::vector<std::string>& names) = 0;
 
@@ -79,10 +81,22 @@ class Host {
   // regular file.
   virtual std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) = 0;
-  // Creates or truncates `name` in the working directory; null on failure.
+  // Starts writing the output file `name` in the working directory, or
+  // where its symbolic links lead, which stay links. It is written as a new
+  // file beside that one, under a name of its own (see scratchNameFor),
+  // which takes its place in one step when the sink's `close` succeeds, so
+  // that no reader, no second run and no end of the process ever meets
+  // half of one. Dropped unclosed, or when any write or the close fails,
+  // the new file is removed and the earlier one left as it was. An
+  // existing file keeps its permission bits and, where the user may keep
+  // it, its owner. Where no new file can stand in for it (the file, or
+  // what its links lead to, is a device or a FIFO; or its directory takes
+  // no new file but the file itself may be written), the writing goes into
+  // the file itself, and nothing is removed. Null when it cannot be
+  // written: a directory, a FIFO without a reader, a file the user may not
+  // write (the new file never overrides a file's own protection), a
+  // directory that takes no new file where there is none yet.
   virtual std::unique_ptr<ByteSink> createFile(const std::string& name) = 0;
-  // Removes `name` from the working directory, if it is there.
-  virtual void removeFile(const std::string& name) = 0;
 };
 
 }  // namespace bruntel

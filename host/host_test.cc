@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -39,7 +40,7 @@ using test::ScratchDir;
 using test::opened;
 using test::search;
 
-enum class Kind { file, directory, fifo, unlistable };
+enum class Kind { file, directory, fifo, unlistable, brokenLink };
 
 struct Item {
   const char* path;
@@ -57,6 +58,7 @@ const Item kTree[] = {
     {"help/dotted.", Kind::file, "dotted itself"},
     {"help/dotted", Kind::file, "undotted"},
     {"help/pipe.hlp", Kind::fifo},
+    {"help/dangling.hlp", Kind::brokenLink},
     {".averyverylong.hlp", Kind::file, "dot-led"},
     {"dots/README.", Kind::file, "readme with dot"},
     {"twins/Help/a.hlp", Kind::file, "twin dir one"},
@@ -72,6 +74,7 @@ const Item kTree[] = {
     {"locked", Kind::unlistable},
     {"locked/inside.hlp", Kind::file, "inside"},
     {"locked/sub/deeper.hlp", Kind::file, "deeper"},
+    {"locked/broken.hlp", Kind::brokenLink},
     {"gone", Kind::directory},
 };
 
@@ -113,6 +116,9 @@ std::unique_ptr<Host> makeFake(const ScratchDir& dir,
       case Kind::unlistable:
         host->makeUnlistable(path);
         break;
+      case Kind::brokenLink:
+        host->addBrokenLink(path);
+        break;
     }
   }
   host->setWorkingDirectory(dir.path() + "/" + working);
@@ -133,6 +139,9 @@ std::unique_ptr<Host> makePosix(const ScratchDir& dir,
         break;
       case Kind::fifo:
         dir.makeFifo(item.path);
+        break;
+      case Kind::brokenLink:
+        dir.makeSymlink("nowhere", item.path);
         break;
     }
   }
@@ -238,13 +247,17 @@ TEST(HostTest, FindsVisibleRegularFilesInByteOrder) {
 
 TEST(HostTest, SaysWhyAPathOpensNothing) {
   // Beyond the cases every host shares: what only a case-sensitive file
-  // system holds, and a FIFO.
+  // system holds, a FIFO, and a symbolic link to nothing, told as that
+  // whether the listing shows it or the name is taken as written.
   const test::FailureCase rows[] = {
       {"HELP\\Twin.Hlp", OpenFailure::ambiguousFile, "Twin.Hlp",
        "TWIN.HLP, twin.hlp"},
       {"TWINS\\HELP\\A.HLP", OpenFailure::ambiguousDirectory, "HELP",
        "Help, help"},
       {"HELP\\PIPE.HLP", OpenFailure::notRegularFile, "PIPE.HLP"},
+      {"HELP\\DANGLING.HLP", OpenFailure::brokenLink, "DANGLING.HLP"},
+      {"LOCKED\\broken.hlp", OpenFailure::brokenLink, "broken.hlp", "",
+       &test::kLockedListing},
   };
   for (const TestHost& testHost : hosts()) {
     SCOPED_TRACE(testHost.name);
@@ -326,23 +339,84 @@ TEST(HostTest, RemovedWorkingDirectoryHasNoCurrentDirectory) {
   }
 }
 
-TEST(HostTest, CreatesAndRemovesOutputFilesInTheWorkingDirectory) {
+// The names in the working directory, as the host lists them.
+std::vector<std::string> workingNames(Host& host) {
+  Host::Result<Host::Directory> working = host.openStart('C', false);
+  std::vector<std::string> names;
+  if (!working.value) return names;
+  for (const DirectoryEntry& entry : host.list(*working.value).entries)
+    names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(HostTest, AnOutputFileTakesItsPlaceInOneStep) {
+  std::vector<TestHost> all = hosts();
+  all.push_back({"posix, scratch files by name",
+                 [](const ScratchDir& dir, const std::string& working) {
+                   (void)makePosix(dir, working);
+                   return std::make_unique<PosixHost>(
+                       PosixHost::ScratchFiles::named);
+                 },
+                 {},
+                 false});
+  enum class End { closed, dropped };
+  for (const TestHost& testHost : all) {
+    for (bool earlier : {true, false}) {
+      for (End end : {End::closed, End::dropped}) {
+        SCOPED_TRACE(std::string(testHost.name) +
+                     (earlier ? ", earlier INDEX.TXT" : ", none") + ", end " +
+                     std::to_string(static_cast<int>(end)));
+        ScratchDir dir(true);
+        std::unique_ptr<Host> host = testHost.make(dir, "src");
+        DosFiles files(*host);
+        if (earlier) {
+          std::unique_ptr<ByteSink> first = host->createFile("INDEX.TXT");
+          ASSERT_NE(first, nullptr);
+          ASSERT_TRUE(first->write("earlier", 7) && first->close());
+        }
+        const std::vector<std::string> before = workingNames(*host);
+        const std::vector<std::string> found = search(files, "C:*.*").names;
+        const std::string kept = earlier ? "earlier" : "<none>";
+        {
+          std::unique_ptr<ByteSink> output = host->createFile("INDEX.TXT");
+          ASSERT_NE(output, nullptr);
+          EXPECT_TRUE(output->write("new", 3));
+          // Meanwhile the earlier file is whole, and a search finds no
+          // file of the run's: another run's "*.*" reads nothing half done.
+          EXPECT_EQ(contentsOf(host->openHostPath("INDEX.TXT")), kept);
+          DosFiles again(*host);
+          EXPECT_EQ(search(again, "C:*.*").names, found);
+          if (end == End::closed) {
+            EXPECT_TRUE(output->close());
+          }
+        }
+        EXPECT_EQ(contentsOf(host->openHostPath("INDEX.TXT")),
+                  end == End::closed ? "new" : kept);
+        // No scratch file is left whatever the end.
+        std::vector<std::string> after = before;
+        if (!earlier && end == End::closed) {
+          after.push_back("INDEX.TXT");
+          std::sort(after.begin(), after.end());
+        }
+        EXPECT_EQ(workingNames(*host), after);
+      }
+    }
+  }
+}
+
+TEST(HostTest, NoOutputFileWhereADirectoryOrAFifoStands) {
   for (const TestHost& testHost : hosts()) {
     SCOPED_TRACE(testHost.name);
-    ScratchDir dir(true);
-    std::unique_ptr<Host> host = testHost.make(dir, "");
-    {
-      std::unique_ptr<ByteSink> sink = host->createFile("INDEX.TXT");
-      ASSERT_NE(sink, nullptr);
-      EXPECT_TRUE(sink->write("abc", 3));
-      EXPECT_TRUE(sink->close());
+    // A FIFO without a reader is refused at once, not waited on.
+    for (auto [working, name] :
+         {std::pair{"", "help"}, std::pair{"help", "pipe.hlp"}}) {
+      ScratchDir dir(true);
+      std::unique_ptr<Host> host = testHost.make(dir, working);
+      const std::vector<std::string> before = workingNames(*host);
+      EXPECT_EQ(host->createFile(name), nullptr) << name;
+      EXPECT_EQ(workingNames(*host), before);
     }
-    EXPECT_EQ(contentsOf(host->openHostPath("INDEX.TXT")), "abc");
-    EXPECT_EQ(contentsOf(host->openHostPath("index.txt")), "<none>");
-    host->removeFile("INDEX.TXT");
-    EXPECT_EQ(contentsOf(host->openHostPath("INDEX.TXT")), "<none>");
-    // A directory in its place cannot be created over.
-    EXPECT_EQ(host->createFile("help"), nullptr);
   }
 }
 
@@ -375,8 +449,96 @@ TEST(PosixHostTest, FollowsLinksAndRefusesAFifoAsOutput) {
   EXPECT_EQ(opened(files, dir.dosPath("LINKDIR\\TOPICS.HLP")), "topics");
   EXPECT_EQ(search(files, dir.dosPath("HELP\\*.HLP")).names,
             (std::vector<std::string>{"link.hlp", "topics.hlp"}));
-  dir.makeFifo("INDEX.TXT");  // no reader: refused at once, not a hang
-  EXPECT_EQ(host.createFile("INDEX.TXT"), nullptr);
+}
+
+// Writes `text` as the output file `name` of `host`, put in place.
+bool writeOutput(Host& host, const std::string& name, const std::string& text) {
+  std::unique_ptr<ByteSink> output = host.createFile(name);
+  return output && output->write(text.data(), text.size()) && output->close();
+}
+
+TEST(PosixHostTest, AnOutputFileReplacesWhatItsLinksLeadTo) {
+  ScratchDir dir(true);
+  PosixHost host;
+  // A link, through a second one, to a file in another directory.
+  dir.write("out/target.txt", "earlier");
+  dir.makeSymlink("out/link", "INDEX.TXT");
+  dir.makeSymlink("target.txt", "out/link");
+  ASSERT_TRUE(writeOutput(host, "INDEX.TXT", "new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/INDEX.TXT"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/out/link"));
+  EXPECT_EQ(dir.read("out/target.txt"), "new");
+  // A link to nothing yet makes the file it names.
+  dir.makeSymlink("made.txt", "DANGLING.TXT");
+  ASSERT_TRUE(writeOutput(host, "DANGLING.TXT", "made"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/DANGLING.TXT"));
+  EXPECT_EQ(dir.read("made.txt"), "made");
+  // Links that lead round make nothing.
+  dir.makeSymlink("ROUND.TXT", "ROUND.TXT");
+  EXPECT_EQ(host.createFile("ROUND.TXT"), nullptr);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            5);
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(dir.path() + "/out"),
+                    std::filesystem::directory_iterator()),
+      2);
+}
+
+TEST(PosixHostTest, AnOutputFileKeepsTheBitsAndOwnerOfTheOneItReplaces) {
+  ScratchDir dir(true);
+  PosixHost host;
+  dir.write("INDEX.TXT", "earlier");
+  dir.setMode("INDEX.TXT", 0640);
+  // Root may give the file back to its owner; another user keeps it as
+  // its own, as any file it makes.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown("INDEX.TXT", 65534, 65534), 0);
+  }
+  ASSERT_TRUE(writeOutput(host, "INDEX.TXT", "new"));
+  struct stat status {};
+  ASSERT_EQ(::stat("INDEX.TXT", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+  }
+  // A new one gets what the user's mask leaves, as any new file.
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(writeOutput(host, "NEW.TXT", "new"));
+  ::umask(mask);
+  ASSERT_EQ(::stat("NEW.TXT", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0644u);
+}
+
+TEST(PosixHostTest, ADeviceOrAFifoIsWrittenInPlaceAndNeverRemoved) {
+  ScratchDir dir(true);
+  PosixHost host;
+  dir.makeSymlink("/dev/null", "NULL.TXT");
+  EXPECT_TRUE(writeOutput(host, "NULL.TXT", "gone"));
+  // A write that fails there fails, and leaves the link as it was.
+  dir.makeSymlink("/dev/full", "FULL.TXT");
+  {
+    std::unique_ptr<ByteSink> output = host.createFile("FULL.TXT");
+    ASSERT_NE(output, nullptr);
+    EXPECT_FALSE(output->write("x", 1));
+    EXPECT_FALSE(output->close());
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/NULL.TXT"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/FULL.TXT"));
+  // A FIFO with a reader takes the bytes.
+  dir.makeFifo("PIPE.TXT");
+  int reader = ::open("PIPE.TXT", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(writeOutput(host, "PIPE.TXT", "piped"));
+  char got[8] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 5);
+  ::close(reader);
+  EXPECT_EQ(std::string(got), "piped");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            3);
 }
 
 // The lowest descriptor free now; a leaked one would raise it.
@@ -407,62 +569,80 @@ TEST(PosixHostTest, NoMemoryToListADirectoryIsOutOfMemory) {
 }
 
 // Only the real host is interrupted: each case runs in a child that ends
-// by SIGTERM, then the scratch directory shows whether the file stayed.
-TEST(PosixHostTest, AnInterruptRemovesACreatedFileUntilItIsComplete) {
+// by SIGTERM, then the scratch directory shows what stayed: the earlier
+// INDEX.TXT, or the new one once it took its place, and nothing else.
+TEST(PosixHostTest, AnInterruptLeavesTheEarlierFileOrTheNewOneWhole) {
+  using ScratchFiles = PosixHost::ScratchFiles;
   struct Row {
     const char* name;
     std::function<void(PosixHost&)> before;
-    bool kept;
+    const char* left;  // INDEX.TXT afterwards; null: the earlier one
   };
   auto create = [](PosixHost& host) {
-    std::unique_ptr<ByteSink> sink = host.createFile("INDEX.TXT");
-    if (!sink || !sink->write("part", 4)) ::_exit(1);
-    return sink;
+    std::unique_ptr<ByteSink> output = host.createFile("INDEX.TXT");
+    if (!output || !output->write("new", 3)) ::_exit(1);
+    return output;
   };
   const Row rows[] = {
       {"being written", [&](PosixHost& host) { (void)create(host).release(); },
-       false},
-      {"complete and closed",
+       nullptr},
+      {"in place",
        [&](PosixHost& host) {
          if (!create(host)->close()) ::_exit(1);
        },
-       true},
-      {"closed after a failed write",
+       "new"},
+      {"a write that failed",
        [&](PosixHost& host) {
-         std::unique_ptr<ByteSink> sink = create(host);
+         std::unique_ptr<ByteSink> output = create(host);
          rlimit limit{4, 4};
          (void)::setrlimit(RLIMIT_FSIZE, &limit);
-         if (sink->write("past the limit", 14)) ::_exit(1);
-         (void)sink->close();
+         if (output->write("past the limit", 14) || output->close()) ::_exit(1);
+         (void)output.release();
        },
-       false},
-      {"removed, then made again by someone else",
+       nullptr},
+      {"another run's file put in place meanwhile",
        [&](PosixHost& host) {
-         {
-           std::unique_ptr<ByteSink> sink = create(host);
-           host.removeFile("INDEX.TXT");
-         }
-         std::FILE* other = std::fopen("INDEX.TXT", "w");
-         if (other == nullptr || std::fclose(other) != 0) ::_exit(1);
+         std::unique_ptr<ByteSink> output = create(host);
+         // As another process puts its own in place.
+         std::FILE* other = std::fopen("other", "w");
+         if (other == nullptr || std::fputs("other's", other) < 0 ||
+             std::fclose(other) != 0 || std::rename("other", "INDEX.TXT") != 0)
+           ::_exit(1);
+         (void)output.release();
        },
-       true},
+       "other's"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    ScratchDir dir(true);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      prepareProcess();
-      PosixHost host;
-      row.before(host);
-      (void)std::raise(SIGTERM);
-      ::_exit(2);  // not reached: the signal ends the process
+  for (ScratchFiles scratchFiles :
+       {ScratchFiles::unnamedWhereSupported, ScratchFiles::named}) {
+    for (bool earlier : {true, false}) {
+      for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) +
+                     (scratchFiles == ScratchFiles::named ? ", named" : "") +
+                     (earlier ? ", earlier INDEX.TXT" : ""));
+        ScratchDir dir(true);
+        if (earlier) dir.write("INDEX.TXT", "earlier");
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          prepareProcess();
+          PosixHost host(scratchFiles);
+          row.before(host);
+          (void)std::raise(SIGTERM);
+          ::_exit(2);  // not reached: the signal ends the process
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+        const bool left = row.left != nullptr || earlier;
+        EXPECT_EQ(dir.exists("INDEX.TXT"), left);
+        if (left) {
+          EXPECT_EQ(dir.read("INDEX.TXT"), row.left ? row.left : "earlier");
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  left ? 1 : 0);
+      }
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_EQ(dir.exists("INDEX.TXT"), row.kept);
   }
 }
 

@@ -9,9 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
+#include "dos/name_choice.h"
 #include "host/posix_hidden.h"
 #include "host/process.h"
 
@@ -51,11 +55,11 @@ class FdSource final : public ByteSource {
   int fd;
 };
 
-// The created file that a signal ending the process removes first, while
-// it is incomplete. The handler reads only the pointer, which is null or
-// points into `incompleteName`; the name is set only while it is null and
-// the signals are blocked.
-std::string incompleteName;
+// The scratch file that a signal ending the process removes first: an
+// output file's, from when it has a name until it has taken its place or
+// gone. The handler reads only the pointer, which is null or points into
+// the name of the one OutputFile that has it, set and cleared with the
+// interrupts blocked.
 std::atomic<const char*> incompleteFile{nullptr};
 // The handler relies on its exchange never waiting for a lock that the code
 // it interrupted holds. Where the compiler does not promise that at build
@@ -97,8 +101,8 @@ void catchInterrupts() {
   }
 }
 
-// Blocks the interrupts while it lives, so that arming the removal and
-// creating the file happen as one step.
+// Blocks the interrupts while it lives, so that naming a scratch file and
+// arming its removal, or renaming it and disarming it, are one step.
 class InterruptsBlocked {
  public:
   InterruptsBlocked() {
@@ -115,50 +119,232 @@ class InterruptsBlocked {
   sigset_t previous;
 };
 
-class FdSink final : public ByteSink {
- public:
-  // With `created`, the sink writes a file that an interrupt removes until
-  // every write and the close have succeeded.
-  FdSink(int fd, bool owned, bool created = false)
-      : fd(fd), owned(owned), created(created) {}
-  FdSink(const FdSink&) = delete;
-  FdSink& operator=(const FdSink&) = delete;
-  ~FdSink() override { (void)closeDescriptor(); }
-
-  bool write(const char* data, std::size_t size) override {
-    while (size > 0) {
-      ssize_t put = ::write(fd, data, size);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        failed = true;
-        return false;
-      }
-      data += put;
-      size -= static_cast<std::size_t>(put);
+// Writes all of `data`, going on after an interrupted call.
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t put = ::write(fd, data, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
     }
-    return true;
+    data += put;
+    size -= static_cast<std::size_t>(put);
   }
+  return true;
+}
 
-  void adopt(int descriptor) { fd = descriptor; }
+// Standard output: never closed, never allocated.
+class StandardOutput final : public ByteSink {
+ public:
+  bool write(const char* data, std::size_t size) override {
+    return writeAll(STDOUT_FILENO, data, size);
+  }
+  bool close() override { return true; }
+};
 
-  bool close() override {
-    bool closed = closeDescriptor();
-    // Complete now: an interrupt from here on leaves it.
-    if (closed && !failed && created) incompleteFile = nullptr;
-    return closed;
+// Closes a descriptor when it goes, unless released.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { (void)close(); }
+
+  int get() const { return fd; }
+  int release() { return std::exchange(fd, -1); }
+  void reset(int descriptor) {
+    (void)close();
+    fd = descriptor;
+  }
+  bool close() {
+    if (fd < 0) return true;
+    return ::close(std::exchange(fd, -1)) == 0;
   }
 
  private:
-  bool closeDescriptor() {
-    if (!owned || fd < 0) return true;
-    int result = ::close(fd);
-    fd = -1;
-    return result == 0;
+  int fd;
+};
+
+// The directory of `path`, as a path to open or to name files below.
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// `path` with its symbolic links followed to what they lead to, which need
+// not exist; nothing when a link cannot be read, or they lead round.
+std::optional<std::string> followLinks(std::string path) {
+  constexpr int kMostLinks = 40;  // as the kernel follows them
+  for (int hop = 0; hop <= kMostLinks; ++hop) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+      return errno == ENOENT ? std::optional(std::move(path)) : std::nullopt;
+    if (!S_ISLNK(status.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    // A link that grew since, or reports no size, is read again, larger.
+    while (length >= 0 && static_cast<std::size_t>(length) == target.size()) {
+      target.resize(target.size() * 2 + 64);
+      length = ::readlink(path.c_str(), target.data(), target.size());
+    }
+    if (length <= 0) return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    path = target.front() == '/' || path.find('/') == std::string::npos
+               ? std::move(target)
+               : directoryOf(path) + "/" + target;
+  }
+  return std::nullopt;
+}
+
+// A salt for a scratch name, new at each call: another run in the same
+// directory, on this machine or another sharing the file system, is
+// unlikely to draw it at once, and a clash is only tried again.
+std::uint32_t scratchSalt() {
+  static std::uint32_t calls = 0;
+  auto now = static_cast<std::uint64_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  std::uint64_t mixed =
+      (now ^ (std::uint64_t{++calls} << 40)) * 0x9e3779b97f4a7c15u;
+  return static_cast<std::uint32_t>(mixed >> 32);
+}
+
+// How the output file is written.
+enum class Writing : std::uint8_t {
+  unnamed,  // a file without a name until it is complete (O_TMPFILE)
+  named,    // a scratch file by name from the start
+  inPlace,  // into the file itself: a device, a FIFO, or no new file allowed
+};
+
+// The output file: see Host::createFile.
+class PosixOutput final : public ByteSink {
+ public:
+  PosixOutput() = default;
+  PosixOutput(const PosixOutput&) = delete;
+  PosixOutput& operator=(const PosixOutput&) = delete;
+  ~PosixOutput() override {
+    file.reset(-1);
+    if (named) forgetScratch(true);
   }
 
-  int fd;
-  bool owned;
-  bool created;
+  bool write(const char* data, std::size_t size) override {
+    if (writeAll(file.get(), data, size)) return true;
+    failed = true;
+    return false;
+  }
+
+  // Ends the writing and puts the new file in place. An unnamed one gets
+  // its scratch name only now, just before the rename, so that a kill
+  // leaves one beside INDEX.TXT only between those two calls, and whole.
+  bool close() override {
+    if (failed) {
+      file.reset(-1);
+      return false;
+    }
+    if (!file.close()) return false;
+    if (writing == Writing::inPlace) return true;
+    InterruptsBlocked blocked;
+    if (writing == Writing::unnamed && !giveName()) return false;
+    const bool renamed = ::rename(scratch.c_str(), target.c_str()) == 0;
+    forgetScratch(!renamed);
+    return renamed;
+  }
+
+  // Where the file goes, its links followed; and the scratch file's name.
+  std::string target;
+  std::string scratch;
+  Descriptor file;
+  Writing writing = Writing::inPlace;
+
+  // Makes a new scratch file by name in the target's directory; 0, or why
+  // it could not.
+  int createNamed(mode_t mode) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+      nameScratch();
+      InterruptsBlocked blocked;
+      int fd = ::open(scratch.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+      if (fd < 0) {
+        error = errno;
+        continue;
+      }
+      file.reset(fd);
+      named = true;
+      incompleteFile = scratch.c_str();
+      writing = Writing::named;
+      return 0;
+    }
+    return error;
+  }
+
+  // Makes a file with no name in the target's directory, where the system
+  // can give it one later; false where it cannot.
+  bool createUnnamed(mode_t mode) {
+#ifdef O_TMPFILE
+    Descriptor fd(::open(directoryOf(target).c_str(),
+                         O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (fd.get() < 0) return false;
+    // Named later through its link in /proc, which must be there, by a
+    // descriptor that outlives the writing one, whose close tells whether
+    // the data was stored.
+    held.reset(::open(("/proc/self/fd/" + std::to_string(fd.get())).c_str(),
+                      O_PATH | O_CLOEXEC));
+    if (held.get() < 0) return false;
+    linkPath = "/proc/self/fd/" + std::to_string(held.get());
+    nameScratch();  // allocated now, so that nothing allocates at the close
+    file.reset(fd.release());
+    writing = Writing::unnamed;
+    return true;
+#else
+    (void)mode;
+    return false;
+#endif
+  }
+
+ private:
+  static constexpr int kAttempts = 64;
+
+  void nameScratch() {
+    std::string name =
+        scratchNameFor(static_cast<std::uint32_t>(::getpid()), scratchSalt());
+    if (scratch.empty()) {
+      std::string directory = directoryOf(target);
+      scratch = directory == "." ? name : directory + "/" + name;
+    } else {
+      // Of the same length, so that nothing is allocated.
+      scratch.replace(scratch.size() - name.size(), name.size(), name);
+    }
+  }
+
+  // Links the complete unnamed file to a scratch name beside its target;
+  // called with the interrupts blocked.
+  bool giveName() {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      if (attempt > 0) nameScratch();
+      if (::linkat(AT_FDCWD, linkPath.c_str(), AT_FDCWD, scratch.c_str(),
+                   AT_SYMLINK_FOLLOW) == 0) {
+        named = true;
+        incompleteFile = scratch.c_str();
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+
+  // Disarms the removal by an interrupt, removing the scratch file first
+  // if asked.
+  void forgetScratch(bool remove) {
+    InterruptsBlocked blocked;
+    if (remove) (void)::unlink(scratch.c_str());
+    incompleteFile = nullptr;
+    named = false;
+  }
+
+  Descriptor held;  // the unnamed file, for its name at the end
+  std::string linkPath;
+  bool named = false;  // `scratch` is a file of this output's
   bool failed = false;
 };
 
@@ -188,12 +374,24 @@ HostError errorOf(int error) {
   }
 }
 
+// Whether `name` in `dirFd` is a symbolic link, itself, whatever it leads
+// to.
+bool isLink(int dirFd, const char* name) {
+  struct stat status {};
+  return ::fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(status.st_mode);
+}
+
 // Opens `name` in `dirFd` only if it is a regular file. O_NONBLOCK keeps a
 // FIFO without a writer from hanging the open; a FIFO is refused anyway.
 int openRegularFile(int dirFd, const char* name, HostError& error) {
   int fd = ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    error = errorOf(errno);
+    const int why = errno;
+    // Missing, or a loop, at the end of a link: the link itself is there.
+    error = (why == ENOENT || why == ELOOP) && isLink(dirFd, name)
+                ? HostError::brokenLink
+                : errorOf(why);
     return -1;
   }
   struct stat status {};
@@ -229,8 +427,12 @@ EntryKind kindOf(int dirFd, const dirent& entry) {
   unsigned char type = entry.d_type;
   if (type == DT_LNK || type == DT_UNKNOWN) {
     struct stat status {};
-    if (::fstatat(dirFd, entry.d_name, &status, 0) != 0)
-      return EntryKind::other;
+    if (::fstatat(dirFd, entry.d_name, &status, 0) != 0) {
+      const int why = errno;
+      return (why == ENOENT || why == ELOOP) && isLink(dirFd, entry.d_name)
+                 ? EntryKind::brokenLink
+                 : EntryKind::other;
+    }
     if (S_ISREG(status.st_mode)) return EntryKind::regular;
     return S_ISDIR(status.st_mode) ? EntryKind::directory : EntryKind::other;
   }
@@ -240,7 +442,7 @@ EntryKind kindOf(int dirFd, const dirent& entry) {
 
 }  // namespace
 
-PosixHost::PosixHost() = default;
+PosixHost::PosixHost(ScratchFiles scratchFiles) : scratchFiles(scratchFiles) {}
 PosixHost::~PosixHost() = default;
 
 const std::optional<std::string>& PosixHost::workingDirectory() {
@@ -320,10 +522,6 @@ std::string PosixHost::hostPath(char, bool root,
     if (!path.empty() && path.back() != '/') path += '/';
     path += name;
   }
-  if (root && workingDirectory()) {
-    std::string below = *cwd == "/" ? "/" : *cwd + "/";
-    if (path.starts_with(below)) path.erase(0, below.size());
-  }
   return path;
 }
 
@@ -336,28 +534,54 @@ std::unique_ptr<ByteSource> PosixHost::openHostPath(
 }
 
 std::unique_ptr<ByteSink> PosixHost::createFile(const std::string& name) {
-  // Allocated first: once the file is created or truncated nothing may
-  // fail, or an earlier INDEX.TXT would be lost without a word.
-  auto sink = std::make_unique<FdSink>(-1, true, true);
-  InterruptsBlocked blocked;
-  incompleteFile = nullptr;
-  incompleteName = name;
-  // O_NONBLOCK only for the open, so a FIFO without a reader fails at once.
-  int fd = ::open(
-      name.c_str(),
-      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) return nullptr;
-  incompleteFile = incompleteName.c_str();
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  sink->adopt(fd);
-  return sink;
-}
-
-void PosixHost::removeFile(const std::string& name) {
-  InterruptsBlocked blocked;
-  (void)::unlink(name.c_str());
-  if (name == incompleteName) incompleteFile = nullptr;
+  // Allocated first: nothing needs memory once a file is made or emptied.
+  auto output = std::make_unique<PosixOutput>();
+  std::optional<std::string> target = followLinks(name);
+  if (!target) return nullptr;
+  output->target = std::move(*target);
+  // An existing file must be one this user may write: the new file never
+  // overrides its protection. O_NONBLOCK keeps a FIFO without a reader from
+  // hanging the open, which then fails at once.
+  Descriptor existing(::open(output->target.c_str(),
+                             O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat status {};
+  if (existing.get() < 0) {
+    if (errno != ENOENT) return nullptr;
+  } else if (::fstat(existing.get(), &status) != 0) {
+    return nullptr;
+  }
+  const bool regular = existing.get() >= 0 && S_ISREG(status.st_mode);
+  if (existing.get() < 0 || regular) {
+    // An existing file's bits are set on the new one below, which no one
+    // else may open meanwhile.
+    const mode_t mode = regular ? S_IRUSR | S_IWUSR : 0666;
+    int error = 0;
+    if (scratchFiles != ScratchFiles::unnamedWhereSupported ||
+        !output->createUnnamed(mode))
+      error = output->createNamed(mode);
+    if (error == 0) {
+      if (regular) {
+        // The owner only where the system lets this user keep it, else
+        // the group where it does; the bits always.
+        if (::fchown(output->file.get(), status.st_uid, status.st_gid) != 0 &&
+            ::fchown(output->file.get(), static_cast<uid_t>(-1),
+                     status.st_gid) != 0) {
+          // Left with this user's group, as any file this user makes.
+        }
+        (void)::fchmod(output->file.get(), status.st_mode & 07777);
+      }
+      return output;
+    }
+    // A directory that takes no new file: the file itself, if there is one.
+    if (!regular || (error != EACCES && error != EPERM)) return nullptr;
+    if (::ftruncate(existing.get(), 0) != 0) return nullptr;
+  }
+  // Written in place, blocking as any file does once open.
+  int flags = ::fcntl(existing.get(), F_GETFL);
+  if (flags >= 0) (void)::fcntl(existing.get(), F_SETFL, flags & ~O_NONBLOCK);
+  output->file.reset(existing.release());
+  output->writing = Writing::inPlace;
+  return output;
 }
 
 void prepareProcess() {
@@ -368,7 +592,7 @@ void prepareProcess() {
 
 ByteSink& standardOutput() {
   // Not allocated: it must work when no memory is left at all.
-  static FdSink output(STDOUT_FILENO, false);
+  static StandardOutput output;
   return output;
 }
 

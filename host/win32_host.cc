@@ -2,9 +2,13 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <utility>
+
 #include "dos/ascii.h"
 #include "dos/device_name.h"
 #include "dos/dos_path.h"
+#include "dos/name_choice.h"
 #include "host/process.h"
 
 namespace bruntel {
@@ -98,6 +102,19 @@ HostError errorOf(DWORD error) {
   }
 }
 
+// Writes all of `data`, in pieces the call can take.
+bool writeAll(HANDLE handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD put = 0;
+    if (!::WriteFile(handle, data, piece, &put, nullptr) || put == 0)
+      return false;
+    data += put;
+    size -= put;
+  }
+  return true;
+}
+
 class HandleSource final : public ByteSource {
  public:
   HandleSource() = default;
@@ -120,48 +137,82 @@ class HandleSource final : public ByteSource {
   HANDLE handle = INVALID_HANDLE_VALUE;
 };
 
-class HandleSink final : public ByteSink {
+// Calls `attempt` until it succeeds or fails for another reason than a
+// file that another program has open for a moment: another run of the
+// tool checking or replacing the same INDEX.TXT, a virus scanner, an
+// indexer. A program that keeps it open is given a second.
+template <typename Attempt>
+bool untilNotBusy(Attempt attempt) {
+  for (int tries = 0;; ++tries) {
+    if (attempt()) return true;
+    DWORD error = ::GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+         error != ERROR_LOCK_VIOLATION) ||
+        tries == 40)
+      return false;
+    ::Sleep(25);
+  }
+}
+
+// Standard output: never closed, never allocated.
+class StandardOutput final : public ByteSink {
  public:
-  HandleSink(HANDLE handle, bool owned) : handle(handle), owned(owned) {}
-  HandleSink(const HandleSink&) = delete;
-  HandleSink& operator=(const HandleSink&) = delete;
+  explicit StandardOutput(HANDLE handle) : handle(handle) {}
+  bool write(const char* data, std::size_t size) override {
+    return writeAll(handle, data, size);
+  }
+  bool close() override { return true; }
+
+ private:
+  HANDLE handle;
+};
+
+// The output file: see Host::createFile. The scratch file is marked for
+// deletion until it is complete, so that it goes however the process ends
+// meanwhile (Ctrl-C, Ctrl-Break, the console closed, a crash), and hidden;
+// it takes the earlier file's attributes just before it takes its place.
+class Win32Output final : public ByteSink {
+ public:
+  Win32Output() = default;
+  Win32Output(const Win32Output&) = delete;
+  Win32Output& operator=(const Win32Output&) = delete;
   // Dropped unclosed, a file still marked for deletion goes with its
   // handle.
-  ~HandleSink() override {
-    if (owned && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  ~Win32Output() override {
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
   }
 
   bool write(const char* data, std::size_t size) override {
-    while (size > 0) {
-      DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-      DWORD put = 0;
-      if (!::WriteFile(handle, data, piece, &put, nullptr) || put == 0) {
-        failed = true;
-        return false;
-      }
-      data += put;
-      size -= put;
-    }
-    return true;
+    if (writeAll(handle, data, size)) return true;
+    failed = true;
+    return false;
   }
 
-  // Marks the file to be deleted when its last handle closes, until close
-  // keeps it.
-  void adopt(HANDLE file) {
-    handle = file;
-    deletePending = markForDeletion(true);
-  }
-
-  // A file whose writing failed stays marked, and goes with its handle.
+  // Ends the writing and puts the new file in place.
   bool close() override {
-    if (!owned || handle == INVALID_HANDLE_VALUE) return true;
-    bool kept = !failed && (!deletePending || markForDeletion(false));
-    bool closed = ::CloseHandle(handle) != 0;
+    if (failed || handle == INVALID_HANDLE_VALUE) return false;
+    if (scratch.empty()) {
+      const bool closed = ::CloseHandle(handle) != 0;
+      handle = INVALID_HANDLE_VALUE;
+      return closed;
+    }
+    FILE_BASIC_INFO basic{};  // times of zero are left as they are
+    basic.FileAttributes = attributes;
+    const bool ready = ::SetFileInformationByHandle(handle, FileBasicInfo,
+                                                    &basic, sizeof basic) &&
+                       markForDeletion(false);
+    const bool closed = ::CloseHandle(handle) != 0;
     handle = INVALID_HANDLE_VALUE;
-    return kept && closed;
+    if (ready && closed && untilNotBusy([this] {
+          return ::MoveFileExW(scratch.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING) != 0;
+        }))
+      return true;
+    // Still marked, it went with its handle.
+    if (ready) (void)::DeleteFileW(scratch.c_str());
+    return false;
   }
 
- private:
   bool markForDeletion(bool remove) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = remove ? 1 : 0;
@@ -169,11 +220,27 @@ class HandleSink final : public ByteSink {
                                         &disposition, sizeof disposition) != 0;
   }
 
-  HANDLE handle;
-  bool owned;
-  bool deletePending = false;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  // Where it goes, its links followed, and the scratch file's name; none
+  // when it is written in place.
+  std::wstring target;
+  std::wstring scratch;
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;  // the earlier file's
+
+ private:
   bool failed = false;
 };
+
+// A salt for a scratch name, new at each call; a clash is only tried again.
+std::uint32_t scratchSalt() {
+  static std::uint32_t calls = 0;
+  LARGE_INTEGER now{};
+  (void)::QueryPerformanceCounter(&now);
+  std::uint64_t mixed = (static_cast<std::uint64_t>(now.QuadPart) ^
+                         (std::uint64_t{++calls} << 40)) *
+                        0x9e3779b97f4a7c15u;
+  return static_cast<std::uint32_t>(mixed >> 32);
+}
 
 class PathDirectory final : public Host::Directory {
  public:
@@ -190,8 +257,16 @@ Host::Result<ByteSource> openRegularFile(const std::wstring& path) {
       ::CreateFileW(path.c_str(), GENERIC_READ,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return {nullptr, errorOf(::GetLastError())};
+  if (handle == INVALID_HANDLE_VALUE) {
+    HostError error = errorOf(::GetLastError());
+    // Not found through a link that is there itself: the attributes are
+    // the link's own, not its target's.
+    DWORD own = ::GetFileAttributesW(path.c_str());
+    if (error == HostError::missing && own != INVALID_FILE_ATTRIBUTES &&
+        (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      error = HostError::brokenLink;
+    return {nullptr, error};
+  }
   BY_HANDLE_FILE_INFORMATION information{};
   if (::GetFileType(handle) != FILE_TYPE_DISK ||
       !::GetFileInformationByHandle(handle, &information) ||
@@ -360,22 +435,16 @@ Host::Result<ByteSource> Win32Host::openFile(Directory& directory,
 
 std::string Win32Host::hostPath(char drive, bool root,
                                 const std::vector<std::string>& names) {
-  const Working& here = working();
   std::string path;
   if (root) {
     path = {drive, ':', '\\'};
-  } else if (drive != here.drive) {
+  } else if (drive != working().drive) {
     path = {drive, ':'};
   }
   for (const std::string& name : names) {
     if (!path.empty() && path.back() != '\\' && path.back() != ':')
       path += '\\';
     path += name;
-  }
-  if (root && drive == here.drive && here.directory) {
-    std::string below = std::string{drive, ':', '\\'} + *here.directory;
-    if (!here.directory->empty()) below += '\\';
-    if (path.starts_with(below)) path.erase(0, below.size());
   }
   return path;
 }
@@ -394,30 +463,76 @@ std::unique_ptr<ByteSource> Win32Host::openHostPath(
 std::unique_ptr<ByteSink> Win32Host::createFile(const std::string& name) {
   std::optional<std::wstring> path = wide(name);
   if (!path || path->empty() || isDeviceName(name)) return nullptr;
+  // Allocated first: nothing needs memory once a file is made or emptied.
+  auto output = std::make_unique<Win32Output>();
+  output->target = *path;
   // Windows refuses to replace a read-only file; checked here as well, for
   // hosts (Wine run by root) that would let it through.
-  DWORD attributes = ::GetFileAttributesW(path->c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
+  const DWORD attributes = ::GetFileAttributesW(path->c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists &&
       (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
     return nullptr;
-  // Allocated first: once the file is created or truncated nothing may
-  // fail, or an earlier INDEX.TXT would be lost without a word.
-  auto sink = std::make_unique<HandleSink>(INVALID_HANDLE_VALUE, true);
-  HANDLE handle =
-      ::CreateFileW(path->c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
-                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  if (::GetFileType(handle) != FILE_TYPE_DISK) {
-    ::CloseHandle(handle);
+  std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> existing(nullptr, ::CloseHandle);
+  if (exists) {
+    // Opened for writing and deleting, as the replace will need: fails now
+    // rather than after the writing where the user may not write it or a
+    // program holds it open without letting it be deleted.
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (!untilNotBusy([&] {
+          handle = ::CreateFileW(
+              path->c_str(), GENERIC_WRITE | DELETE,
+              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+          return handle != INVALID_HANDLE_VALUE;
+        }))
+      return nullptr;
+    existing.reset(handle);
+    if (::GetFileType(handle) != FILE_TYPE_DISK) return nullptr;
+    // Where its links lead, which stay links.
+    DWORD size = ::GetFinalPathNameByHandleW(handle, nullptr, 0, 0);
+    std::wstring final(size, L'\0');
+    DWORD length =
+        size == 0 ? 0
+                  : ::GetFinalPathNameByHandleW(handle, final.data(), size, 0);
+    if (length > 0 && length < size) {
+      final.resize(length);
+      output->target = std::move(final);
+    }
+    constexpr DWORD kKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                            FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if ((attributes & kKept) != 0) output->attributes = attributes & kKept;
+  }
+  const std::size_t cut = output->target.find_last_of(L"\\/");
+  const std::wstring directory =
+      cut == std::wstring::npos ? L"" : output->target.substr(0, cut + 1);
+  DWORD error = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < 64 && error == ERROR_FILE_EXISTS; ++attempt) {
+    std::string scratch =
+        scratchNameFor(::GetCurrentProcessId(), scratchSalt());
+    output->scratch = directory + std::wstring(scratch.begin(), scratch.end());
+    output->handle = ::CreateFileW(
+        output->scratch.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+        nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    error = output->handle == INVALID_HANDLE_VALUE ? ::GetLastError()
+                                                   : ERROR_SUCCESS;
+    if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
+  }
+  if (error == ERROR_SUCCESS) {
+    if (output->markForDeletion(true)) return output;
+    ::CloseHandle(std::exchange(output->handle, INVALID_HANDLE_VALUE));
+    (void)::DeleteFileW(output->scratch.c_str());
     return nullptr;
   }
-  sink->adopt(handle);
-  return sink;
-}
-
-void Win32Host::removeFile(const std::string& name) {
-  if (std::optional<std::wstring> path = wide(name))
-    (void)::DeleteFileW(path->c_str());
+  // A directory that takes no new file: the file itself, if there is one.
+  if (error != ERROR_ACCESS_DENIED || !existing ||
+      ::SetFilePointer(existing.get(), 0, nullptr, FILE_BEGIN) != 0 ||
+      !::SetEndOfFile(existing.get()))
+    return nullptr;
+  output->handle = existing.release();
+  output->scratch.clear();
+  return output;
 }
 
 // A failed write here is only a failed write; Ctrl-C, Ctrl-Break and a
@@ -426,7 +541,7 @@ void prepareProcess() { (void)::SetConsoleCtrlHandler(endOnInterrupt, TRUE); }
 
 ByteSink& standardOutput() {
   // Not allocated: it must work when no memory is left at all.
-  static HandleSink output(::GetStdHandle(STD_OUTPUT_HANDLE), false);
+  static StandardOutput output(::GetStdHandle(STD_OUTPUT_HANDLE));
   return output;
 }
 

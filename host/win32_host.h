@@ -44,11 +44,14 @@ class Win32Host final : public Host {
                        const std::vector<std::string>& names) override;
   std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) override;
-  // The file is marked for deletion until its sink is closed, so that it is
-  // removed however the process ends meanwhile (Ctrl-C, Ctrl-Break, the
-  // console closed, a crash). A read-only file is refused.
+  // The scratch file is marked for deletion until it is complete, so that
+  // it goes however the process ends meanwhile (Ctrl-C, Ctrl-Break, the
+  // console closed, a crash); the replace is the system's own rename over
+  // the earlier file. A read-only file is refused, and so is one that a
+  // program holds open without letting it be deleted, which could not be
+  // replaced. The new file takes the earlier one's attributes, and the
+  // permissions its directory gives to new files.
   std::unique_ptr<ByteSink> createFile(const std::string& name) override;
-  void removeFile(const std::string& name) override;
 
  private:
   struct Working {

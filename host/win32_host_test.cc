@@ -10,6 +10,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "dos/dos_path.h"
@@ -268,27 +270,105 @@ TEST(Win32HostTest, AnotherDriveIsReachedFromItsOwnCurrentDirectory) {
             std::vector<std::string>{"Away.hlp"});
 }
 
-TEST(Win32HostTest, OutputFileIsKeptOnlyOnceClosed) {
-  Scratch dir;
-  Win32Host host;
-  {
-    std::unique_ptr<ByteSink> sink = host.createFile("INDEX.TXT");
-    ASSERT_NE(sink, nullptr);
-    EXPECT_TRUE(sink->write("abc\r\n", 5));
-    EXPECT_TRUE(sink->close());
-  }
-  EXPECT_EQ(dir.read("INDEX.TXT"), "abc\r\n");
-  {
-    // However the process ends before the close, the file goes with it.
-    std::unique_ptr<ByteSink> sink = host.createFile("INDEX.TXT");
-    ASSERT_NE(sink, nullptr);
-    EXPECT_TRUE(sink->write("partial", 7));
-  }
-  EXPECT_FALSE(dir.exists("INDEX.TXT"));
+// The names in the working directory, with their attributes.
+std::vector<std::pair<std::string, DWORD>> entriesHere() {
+  std::vector<std::pair<std::string, DWORD>> entries;
+  for (const auto& entry : fs::directory_iterator(fs::current_path()))
+    entries.emplace_back(entry.path().filename().string(),
+                         ::GetFileAttributesW(entry.path().c_str()));
+  return entries;
+}
 
+TEST(Win32HostTest, AnOutputFileTakesItsPlaceInOneStep) {
+  for (bool earlier : {true, false}) {
+    for (bool closed : {true, false}) {
+      SCOPED_TRACE(std::string(earlier ? "earlier INDEX.TXT" : "none") +
+                   (closed ? ", closed" : ", dropped"));
+      Scratch dir;
+      // The earlier file's attributes stay with the name.
+      if (earlier) dir.file("INDEX.TXT", "earlier\r\n", FILE_ATTRIBUTE_HIDDEN);
+      Win32Host host;
+      {
+        std::unique_ptr<ByteSink> sink = host.createFile("INDEX.TXT");
+        ASSERT_NE(sink, nullptr);
+        EXPECT_TRUE(sink->write("new\r\n", 5));
+        // Meanwhile the earlier file is whole, the new one hidden beside
+        // it, and no search of the tool's finds it.
+        EXPECT_EQ(dir.exists("INDEX.TXT"), earlier);
+        if (earlier) {
+          EXPECT_EQ(dir.read("INDEX.TXT"), "earlier\r\n");
+        }
+        std::size_t hidden = 0;
+        for (const auto& [name, attributes] : entriesHere())
+          hidden +=
+              name != "INDEX.TXT" && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+        EXPECT_EQ(hidden, 1u);
+        // The earlier one is hidden itself here.
+        DosFiles files(host);
+        EXPECT_TRUE(search(files, "*.*").names.empty());
+        if (closed) {
+          EXPECT_TRUE(sink->close());
+        }
+      }
+      std::vector<std::pair<std::string, DWORD>> left = entriesHere();
+      if (!closed && !earlier) {
+        EXPECT_TRUE(left.empty());
+        continue;
+      }
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(left[0].first, "INDEX.TXT");
+      EXPECT_EQ(dir.read("INDEX.TXT"), closed ? "new\r\n" : "earlier\r\n");
+      EXPECT_EQ((left[0].second & FILE_ATTRIBUTE_HIDDEN) != 0, earlier);
+    }
+  }
+}
+
+TEST(Win32HostTest, AnOutputFileHeldOpenWithoutDeletingIsNotReplaced) {
+  Scratch dir;
   dir.file("INDEX.TXT", "earlier\r\n");
-  host.removeFile("INDEX.TXT");
-  EXPECT_FALSE(dir.exists("INDEX.TXT"));
+  Win32Host host;
+  // As a viewer holds it, sharing reading and writing but not deleting.
+  auto holdOpen = [] {
+    return ::CreateFileW(L"INDEX.TXT", GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE viewer = holdOpen();
+  ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(host.createFile("INDEX.TXT"), nullptr);
+  ::CloseHandle(viewer);
+  // Opened once the writing has begun, it makes the replace fail at the
+  // close instead, which removes the new file.
+  std::unique_ptr<ByteSink> sink = host.createFile("INDEX.TXT");
+  ASSERT_NE(sink, nullptr);
+  EXPECT_TRUE(sink->write("new\r\n", 5));
+  viewer = holdOpen();
+  ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(sink->close());
+  sink.reset();
+  ::CloseHandle(viewer);
+  EXPECT_EQ(dir.read("INDEX.TXT"), "earlier\r\n");
+  EXPECT_EQ(entriesHere().size(), 1u);
+  // Held for a moment only, as another run checking the same file holds
+  // it, it is waited for, before and after the writing.
+  for (bool beforeTheWriting : {true, false}) {
+    SCOPED_TRACE(beforeTheWriting ? "before" : "after");
+    std::unique_ptr<ByteSink> later;
+    if (!beforeTheWriting) later = host.createFile("INDEX.TXT");
+    viewer = holdOpen();
+    ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+    std::thread release([viewer] {
+      ::Sleep(200);
+      ::CloseHandle(viewer);
+    });
+    if (beforeTheWriting) later = host.createFile("INDEX.TXT");
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(later->write("new\r\n", 5));
+    EXPECT_TRUE(later->close());
+    release.join();
+    EXPECT_EQ(dir.read("INDEX.TXT"), "new\r\n");
+    dir.file("INDEX.TXT", "earlier\r\n");
+  }
 }
 
 TEST(Win32HostTest, ReadOnlyOutputOrADirectoryIsNotCreatedOver) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when an include points the wrong way: index/ includes nothing else
-# of the project, the DOS rules include no host, no product folder includes
-# test support, no header reaches itself through its includes, and
-# operating-system headers appear only in the host adapters and the heap.
+# of the project, the DOS rules include no host, no adapter includes the
+# DOS file service, no product folder includes test support, no header
+# reaches itself through its includes, and operating-system headers appear
+# only in the host adapters and the heap.
 # (A call through a hand-written declaration is caught by the link instead,
 # by the planted calls of cmake/tests.cmake, whose rows must agree with the
 # table here.)
@@ -45,6 +46,16 @@ for folder in "${!allowed[@]}"; do
         ;;
     esac
   done
+done
+
+# The adapters are what the DOS file service is written over, and know
+# nothing of it: none of them, real, fake or faulty, includes it.
+for file in $(git ls-files 'host/posix_host.*' 'host/win32_host.*' \
+                'host/posix_hidden.h' 'host/process.h' 'testing/fake_host.*' \
+                'testing/faulty_host.*'); do
+  if grep -q '^#include "host/dos_files.h"' "$file"; then
+    complain "$file, an adapter, includes the DOS file service"
+  fi
 done
 
 # The link guard (cmake/tests.cmake) plants a call for every pair of

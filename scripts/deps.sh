@@ -14,9 +14,10 @@ declare -A sets=(
   # lintian checks it.
   [package]="dpkg-dev file lintian"
   # Unit tests, benchmarks, sanitizers, fuzzers, clang-tidy, clang-format,
-  # valgrind, and the man page's render check.
+  # valgrind, the man page's render check, and vim, whose quickfix list
+  # reads the checker's report as the user's README sets it up.
   [test]="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-          clang-tidy clang-format valgrind man-db"
+          clang-tidy clang-format valgrind man-db vim"
   # The Windows build, cross-compiled with MinGW-w64 (the posix threads
   # flavour) and run under Wine; googletest brings the sources it builds
   # GoogleTest from.

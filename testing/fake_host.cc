@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/ascii.h"
+#include "dos/name_choice.h"
 #include "host/posix_hidden.h"
 #include "testing/memory_stream.h"
 
@@ -46,6 +47,8 @@ Node* child(Node* parent, std::string_view name) {
 
 Host::Result<ByteSource> sourceOf(const Node* node) {
   if (node == nullptr) return {nullptr, HostError::missing};
+  if (node->kind == EntryKind::brokenLink)
+    return {nullptr, HostError::brokenLink};
   if (node->kind != EntryKind::regular) return {nullptr, HostError::notRegular};
   return {std::make_unique<test::MemorySource>(node->contents)};
 }
@@ -87,16 +90,24 @@ FakeHost::Node* FakeHost::find(const std::string& hostPath, bool make) const {
   return node;
 }
 
-FakeHost::Node& FakeHost::add(const std::string& hostPath) {
+FakeHost::Node* FakeHost::add(const std::string& hostPath) {
   Node* node = find(hostPath, true);
+  // What replaces a directory replaces all it holds, but never a root, nor
+  // the working directory or one above it ("/work/.."), which the host
+  // stands in while it lives.
+  if (node == nullptr || node->parent == nullptr) return nullptr;
+  for (const Node* up = working; up != nullptr; up = up->parent) {
+    if (up == node) return nullptr;
+  }
   node->children.clear();
-  return *node;
+  return node;
 }
 
 void FakeHost::addFile(const std::string& hostPath, std::string contents) {
-  Node& node = add(hostPath);
-  node.kind = EntryKind::regular;
-  node.contents = std::move(contents);
+  if (Node* node = add(hostPath)) {
+    node->kind = EntryKind::regular;
+    node->contents = std::move(contents);
+  }
 }
 
 void FakeHost::addDirectory(const std::string& hostPath) {
@@ -104,7 +115,11 @@ void FakeHost::addDirectory(const std::string& hostPath) {
 }
 
 void FakeHost::addFifo(const std::string& hostPath) {
-  add(hostPath).kind = EntryKind::other;
+  if (Node* node = add(hostPath)) node->kind = EntryKind::other;
+}
+
+void FakeHost::addBrokenLink(const std::string& hostPath) {
+  if (Node* node = add(hostPath)) node->kind = EntryKind::brokenLink;
 }
 
 void FakeHost::makeUnlistable(const std::string& hostPath) {
@@ -203,13 +218,6 @@ std::string FakeHost::hostPath(char letter, bool root,
     if (!path.empty() && path.back() != '/' && path.back() != ':') path += '/';
     path += name;
   }
-  std::optional<std::string> current = currentDirectory('C');
-  if (root && letter == 'C' && current) {
-    std::string below = "/" + *current;
-    std::replace(below.begin(), below.end(), '\\', '/');
-    if (below.back() != '/') below += '/';
-    if (path.starts_with(below)) path.erase(0, below.size());
-  }
   return path;
 }
 
@@ -233,34 +241,77 @@ Host::Result<ByteSource> FakeHost::openNode(const Node* node) {
   return source;
 }
 
+namespace {
+
+// The output file as the real hosts write it: a scratch file beside its
+// place, which takes the place when closed and goes if dropped before.
+class FakeOutput final : public ByteSink {
+ public:
+  FakeOutput(Node& directory, std::string scratch, std::string name)
+      : directory(directory),
+        scratch(std::move(scratch)),
+        name(std::move(name)) {}
+  FakeOutput(const FakeOutput&) = delete;
+  FakeOutput& operator=(const FakeOutput&) = delete;
+  ~FakeOutput() override {
+    if (!closed) directory.children.erase(scratch);
+  }
+
+  bool write(const char* data, std::size_t size) override {
+    auto it = directory.children.find(scratch);
+    if (it == directory.children.end()) return false;
+    it->second->contents.append(data, size);
+    return true;
+  }
+  // Moves the node itself, which allocates nothing.
+  bool close() override {
+    auto file = directory.children.extract(scratch);
+    if (file.empty()) return false;
+    directory.children.erase(name);
+    file.key() = name;
+    file.mapped()->name = name;
+    directory.children.insert(std::move(file));
+    closed = true;
+    return true;
+  }
+
+ private:
+  Node& directory;
+  std::string scratch;
+  std::string name;
+  bool closed = false;
+};
+
+}  // namespace
+
 std::unique_ptr<ByteSink> FakeHost::createFile(const std::string& name) {
   if (working == nullptr) return nullptr;
   Node* existing = child(working, name);
   if (existing != nullptr && existing->kind != EntryKind::regular)
     return nullptr;
-  // As on the real host, the file is only made or emptied once nothing more
-  // can fail.
   auto made = std::make_unique<Node>();
-  made->name = name;
+  // A name no entry has yet, as the real hosts make theirs.
+  do {
+    made->name = scratchNameFor(1, ++scratchFiles);
+  } while (working->children.contains(made->name));
   made->parent = working;
   made->kind = EntryKind::regular;
-  Node* node = existing != nullptr ? existing : made.get();
   // Writing to a real file asks for no memory; here the first
   // kCreatedCapacity bytes do not either, so that an allocation failure
   // injected into a run meets the tool's own allocations only.
-  std::string emptied;
-  emptied.reserve(kCreatedCapacity);
-  auto sink = std::make_unique<test::MemorySink>(node->contents);
-  if (existing == nullptr) working->children[name] = std::move(made);
-  node->contents.swap(emptied);
-  return sink;
+  made->contents.reserve(kCreatedCapacity);
+  auto output = std::make_unique<FakeOutput>(*working, made->name, name);
+  std::string scratch = made->name;
+  working->children.emplace(std::move(scratch), std::move(made));
+  return output;
 }
 
-void FakeHost::removeFile(const std::string& name) {
-  if (working == nullptr) return;
-  auto it = working->children.find(name);
-  if (it != working->children.end() && it->second->kind == EntryKind::regular)
-    working->children.erase(it);
+std::vector<std::string> FakeHost::names(const std::string& hostPath) const {
+  std::vector<std::string> found;
+  if (const Node* node = find(hostPath, false)) {
+    for (const auto& [entry, _] : node->children) found.push_back(entry);
+  }
+  return found;
 }
 
 }  // namespace bruntel

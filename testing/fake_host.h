@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,7 +13,8 @@ namespace bruntel {
 
 // An in-memory host for tests that behaves like a Linux file system: names
 // are case-sensitive (Abc.hlp and abc.HLP can both exist), long and dotted;
-// entries are regular files, directories or FIFOs; a directory can refuse
+// entries are regular files, directories, FIFOs or symbolic links that lead
+// nowhere; a directory can refuse
 // to be listed; the working directory can be removed. Failing reads and
 // writes come from FaultyHost, around this host as around the real ones. Drive
 // C: is its root, as on a POSIX host, and further drives can be added. Like
@@ -21,7 +23,8 @@ namespace bruntel {
 //
 // Host paths are "/"-separated, absolute ("/work/a.hlp") or relative to the
 // working directory; "D:/x" lies on drive D. Missing parent directories are
-// made.
+// made. Nothing can be added in place of a root, or of the working directory
+// or a directory above it.
 class FakeHost final : public Host {
  public:
   FakeHost();
@@ -30,6 +33,8 @@ class FakeHost final : public Host {
   void addFile(const std::string& hostPath, std::string contents);
   void addDirectory(const std::string& hostPath);
   void addFifo(const std::string& hostPath);
+  // A symbolic link that leads to no entry.
+  void addBrokenLink(const std::string& hostPath);
   // A directory that can be walked through but not listed.
   void makeUnlistable(const std::string& hostPath);
   void setWorkingDirectory(const std::string& hostPath);
@@ -40,6 +45,8 @@ class FakeHost final : public Host {
 
   // The contents of a regular file, or nothing.
   std::optional<std::string> contents(const std::string& hostPath) const;
+  // The names in a directory, in byte order; none if there is none.
+  std::vector<std::string> names(const std::string& hostPath) const;
 
   // The host path of every file opened for reading, in order.
   std::vector<std::string> opened;
@@ -56,8 +63,9 @@ class FakeHost final : public Host {
                        const std::vector<std::string>& names) override;
   std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) override;
+  // Written as a scratch file beside `name`, which takes its place when
+  // closed, as on the real hosts.
   std::unique_ptr<ByteSink> createFile(const std::string& name) override;
-  void removeFile(const std::string& name) override;
 
   struct Node;
 
@@ -66,13 +74,16 @@ class FakeHost final : public Host {
   Result<ByteSource> openNode(const Node* node);
   // The node at `hostPath`, made with its parents when `make` is set.
   Node* find(const std::string& hostPath, bool make) const;
-  Node& add(const std::string& hostPath);
+  // The node at `hostPath`, made, emptied and ready to be a file; null
+  // where nothing may stand (a root, the working directory or above it).
+  Node* add(const std::string& hostPath);
 
   char drive = 'C';
   std::map<char, std::unique_ptr<Node>> roots;
   std::map<char, std::string> driveDirectories;  // drives other than C
   Node* working = nullptr;                       // null once removed
   std::vector<std::unique_ptr<Node>> removed;
+  std::uint32_t scratchFiles = 0;
 };
 
 }  // namespace bruntel

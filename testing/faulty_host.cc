@@ -64,18 +64,23 @@ class FaultySink final : public ByteSink {
       : real(std::move(real)), host(host), where(std::move(where)) {}
 
   bool write(const char* data, std::size_t size) override {
-    if (host.check(Call::write, where) != HostError::none) return false;
-    return real->write(data, size);
+    if (host.check(Call::write, where) == HostError::none &&
+        real->write(data, size))
+      return true;
+    failed = true;
+    return false;
   }
+  // After a failed write, as the real file's would.
   bool close() override {
-    bool closed = real->close();
-    return host.check(Call::close, where) == HostError::none && closed;
+    return host.check(Call::close, where) == HostError::none && !failed &&
+           real->close();
   }
 
  private:
   std::unique_ptr<ByteSink> real;
   FaultyHost& host;
   std::string where;
+  bool failed = false;
 };
 
 }  // namespace
@@ -158,7 +163,5 @@ std::unique_ptr<ByteSink> FaultyHost::createFile(const std::string& name) {
   if (!created) return nullptr;
   return std::make_unique<FaultySink>(std::move(created), *this, name);
 }
-
-void FaultyHost::removeFile(const std::string& name) { real.removeFile(name); }
 
 }  // namespace bruntel

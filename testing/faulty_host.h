@@ -12,7 +12,9 @@ namespace bruntel {
 // Windows adapter or the fake, and fails the calls a test names with the
 // error it names, as a machine in trouble would: no memory for a listing,
 // a permission refused, an I/O error in the middle of a read, a full disk
-// under a write.
+// under a write, a rename that fails. A failed close fails before the
+// real one is made, so that the real file is dropped unfinished, as the
+// machine would leave it.
 class FaultyHost final : public Host {
  public:
   enum class Call {
@@ -24,7 +26,8 @@ class FaultyHost final : public Host {
     createFile,
     read,   // of a file opened through this adapter
     write,  // to a file created through this adapter
-    close,  // of a file created through this adapter
+    close,  // of a file created through this adapter, which puts it in
+            // place: the close, or the rename, fails
   };
 
   explicit FaultyHost(Host& real);
@@ -54,7 +57,6 @@ class FaultyHost final : public Host {
   std::unique_ptr<ByteSource> openHostPath(
       const std::string& hostPath) override;
   std::unique_ptr<ByteSink> createFile(const std::string& name) override;
-  void removeFile(const std::string& name) override;
 
   struct Fault;
   // The error a call of `call` at `where` fails with now, or none; counts

@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 namespace bruntel::test {
@@ -26,6 +28,22 @@ void setLimit(int resource, long value) {
 }  // namespace
 
 void RunningProcess::signal(int number) const { (void)::kill(pid, number); }
+
+long RunningProcess::writingSize(const std::string& directory) const {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
+    std::string target = std::filesystem::read_symlink(entry, ignored);
+    if (!target.starts_with(directory + "/")) continue;
+    if (!target.ends_with(" (deleted)") &&
+        target.find("/.bruntel-") == std::string::npos)
+      continue;
+    struct stat status {};
+    if (::stat(entry.path().c_str(), &status) == 0)
+      return static_cast<long>(status.st_size);
+  }
+  return -1;
+}
 
 bool addressSpaceLimitsHold() {
   pid_t child = ::fork();

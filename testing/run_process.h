@@ -34,6 +34,10 @@ struct ProcessResult {
 struct RunningProcess {
   int pid = -1;
   void signal(int number) const;
+  // The size of the file the child is writing below `directory` under no
+  // name or a scratch name of its own, as its open descriptors show; -1
+  // while it has none open.
+  long writingSize(const std::string& directory) const;
 };
 
 // Whether the system enforces ProcessLimits::addressSpace. qemu-user

@@ -1,13 +1,19 @@
 // Runs the built tool as a user would, each case in a fresh directory that
 // is its working directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -424,7 +430,28 @@ TEST(ToolTest, WorksInAWorkingDirectoryDeeperThanFourThousandCharacters) {
   EXPECT_EQ(dir.read(deep + "INDEX.TXT").rfind(";INDEX hcIndex\r\n", 0), 0u);
 }
 
-TEST(ToolTest, FailedWriteRemovesThePartialIndex) {
+// A copy of the tool in `dir`, for a run as an unprivileged user, who may
+// not reach the build tree (a checkout in a private directory).
+std::string copyOfTheTool(const ScratchDir& dir) {
+  const std::string tool = dir.path() + "/bruntel";
+  std::filesystem::copy_file(BRUNTEL_BINARY, tool);
+  dir.setMode("bruntel", 0755);
+  return tool;
+}
+
+// The names in `dir` but for `except`: what a run must not leave behind.
+std::vector<std::string> namesBut(const ScratchDir& dir,
+                                  std::vector<std::string> except) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename().string();
+    if (std::find(except.begin(), except.end(), name) == except.end())
+      names.push_back(name);
+  }
+  return names;
+}
+
+TEST(ToolTest, AFailedWriteLeavesTheEarlierIndexAndNothingElse) {
   std::string big;
   big += ";CONTEXT big\r\n";
   for (int i = 0; i < 5000; ++i)
@@ -471,7 +498,15 @@ TEST(ToolTest, FailedWriteRemovesThePartialIndex) {
                 {.fileSize = row.fileSize, .outputClosed = row.outputClosed});
     EXPECT_EQ(result.status, 11);
     EXPECT_EQ(result.output, row.outputClosed ? "" : cannotWrite);
-    EXPECT_FALSE(dir.exists("INDEX.TXT"));
+    // A device is written in place, and its link stays.
+    if (row.toDevFull) {
+      EXPECT_EQ(std::filesystem::read_symlink(dir.path() + "/INDEX.TXT"),
+                "/dev/full");
+    } else {
+      EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
+    }
+    EXPECT_EQ(namesBut(dir, {"big.hlp", "INDEX.TXT"}),
+              std::vector<std::string>{});
   }
 }
 
@@ -501,42 +536,58 @@ TEST(ToolTest, AClosedStandardOutputChangesNothingElse) {
 }
 
 // A source whose INDEX.TXT takes tens of milliseconds to write.
-std::string manyPhrases() {
+std::string manyPhrases(const char* prefix = "a phrase of some length") {
   std::string source = ";CONTEXT many\r\n";
   for (int i = 0; i < 400000; ++i)
-    source += ";INDEX a phrase of some length " + std::to_string(i) + "\r\n";
+    source +=
+        ";INDEX " + std::string(prefix) + " " + std::to_string(i) + "\r\n";
   return source;
 }
 
-// Runs the tool on many.hlp and sends `signal` as soon as INDEX.TXT
-// appears, while it is being written; `seen` tells whether it appeared.
-ProcessResult interruptWhileWriting(const ScratchDir& dir, int signal,
-                                    const ProcessLimits& limits, bool& seen) {
+// Runs the tool on many.hlp and sends `signal` once it has written at
+// least `offset` bytes of the new INDEX.TXT; `seen` tells whether the
+// writing was met.
+ProcessResult signalWhileWriting(const ScratchDir& dir, int signal,
+                                 const ProcessLimits& limits, bool& seen,
+                                 long offset = 0) {
   seen = false;
   return test::runProcess(
       toolCommand({"1", "many.hlp"}), dir.path(), limits,
       [&](const test::RunningProcess& process) {
-        // Sources are read first; INDEX.TXT appears when the writing begins.
+        // Sources are read first; the new file is opened when the writing
+        // begins.
         auto deadline =
             std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (!(seen = dir.exists("INDEX.TXT")) &&
+        while (!(seen = process.writingSize(dir.path()) >= offset) &&
                std::chrono::steady_clock::now() < deadline) {
         }
         process.signal(signal);
       });
 }
 
-TEST(ToolTest, AnInterruptWhileWritingRemovesThePartialIndex) {
+TEST(ToolTest, AnInterruptWhileWritingLeavesTheEarlierIndex) {
   ScratchDir dir;
   dir.write("many.hlp", manyPhrases());
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
-    bool seen = false;
-    ProcessResult result = interruptWhileWriting(dir, signal, {}, seen);
-    ASSERT_TRUE(seen);
-    EXPECT_EQ(result.status, 128 + signal);  // ended by that same signal
-    EXPECT_EQ(result.output, "");
-    EXPECT_FALSE(dir.exists("INDEX.TXT"));
+  for (bool earlier : {true, false}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::to_string(signal) + (earlier ? ", earlier" : ""));
+      if (earlier) {
+        dir.write("INDEX.TXT", kEarlier);
+      } else {
+        std::filesystem::remove(dir.path() + "/INDEX.TXT");
+      }
+      bool seen = false;
+      ProcessResult result = signalWhileWriting(dir, signal, {}, seen);
+      ASSERT_TRUE(seen);
+      EXPECT_EQ(result.status, 128 + signal);  // ended by that same signal
+      EXPECT_EQ(result.output, "");
+      EXPECT_EQ(dir.exists("INDEX.TXT"), earlier);
+      if (earlier) {
+        EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
+      }
+      EXPECT_EQ(namesBut(dir, {"many.hlp", "INDEX.TXT"}),
+                std::vector<std::string>{});
+    }
   }
 }
 
@@ -549,14 +600,193 @@ TEST(ToolTest, AnInterruptTheCallerIgnoresStaysIgnoredWhileWriting) {
   const std::string complete = dir.read("INDEX.TXT");
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
-    std::filesystem::remove(dir.path() + "/INDEX.TXT");
+    dir.write("INDEX.TXT", kEarlier);
     bool seen = false;
     ProcessResult result =
-        interruptWhileWriting(dir, signal, {.interruptsIgnored = true}, seen);
+        signalWhileWriting(dir, signal, {.interruptsIgnored = true}, seen);
     ASSERT_TRUE(seen);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(dir.read("INDEX.TXT"), complete);
+  }
+}
+
+// SIGKILL, which nothing can catch, at points through the writing: what
+// is left is the earlier INDEX.TXT or the new one whole. The new file has
+// no name while it is written; a kill between the two calls that name it
+// and rename it over INDEX.TXT leaves it beside it, whole.
+TEST(ToolTest, AKillAtAnyByteLeavesTheEarlierIndexOrTheNewOneWhole) {
+  ScratchDir dir;
+  dir.write("many.hlp", manyPhrases());
+  ASSERT_EQ(runTool(dir, {"1", "many.hlp"}).status, 0);
+  const std::string complete = dir.read("INDEX.TXT");
+  const long size = static_cast<long>(complete.size());
+  int killedWhileWriting = 0;
+  for (long offset : {0L, 1L, 65536L, size / 3, size / 2, 2 * size / 3,
+                      size - 65536, size - 1, size}) {
+    SCOPED_TRACE(offset);
+    dir.write("INDEX.TXT", kEarlier);
+    bool seen = false;
+    ProcessResult result = signalWhileWriting(dir, SIGKILL, {}, seen, offset);
+    if (result.status == 128 + SIGKILL && dir.read("INDEX.TXT") == kEarlier)
+      ++killedWhileWriting;
+    EXPECT_TRUE(result.status == 128 + SIGKILL || result.status == 0);
+    std::string left = dir.read("INDEX.TXT");
+    EXPECT_TRUE(left == kEarlier || left == complete)
+        << left.size() << " bytes left";
+    for (const std::string& name : namesBut(dir, {"many.hlp", "INDEX.TXT"})) {
+      EXPECT_TRUE(name.starts_with(".bruntel-")) << name;
+      EXPECT_TRUE(dir.read(name) == complete) << name << " is cut";
+      std::filesystem::remove(dir.path() + "/" + name);
+    }
+  }
+  // The kills met the writing, not only the run before or after it.
+  EXPECT_GE(killedWhileWriting, 5);
+}
+
+// Two runs side by side in one directory, as two builds started together:
+// each ends as it would alone, and INDEX.TXT is one of theirs, whole; the
+// one that finishes last is the one in place.
+TEST(ToolTest, RunsSideBySideEachLeaveACompleteIndexOfTheirOwn) {
+  ScratchDir dir;
+  dir.write("first.hlp", manyPhrases("first"));
+  dir.write("second.hlp", manyPhrases("second"));
+  ASSERT_EQ(runTool(dir, {"1", "first.hlp"}).status, 0);
+  const std::string first = dir.read("INDEX.TXT");
+  ASSERT_EQ(runTool(dir, {"2", "second.hlp"}).status, 0);
+  const std::string second = dir.read("INDEX.TXT");
+  struct Row {
+    const char* name;
+    long secondFileSize;  // a limit that makes the second run fail
+    int secondStatus;
+  };
+  const Row rows[] = {
+      {"both written", -1, 0},
+      {"the second fails while the first writes", 1 << 20, 11},
+  };
+  for (const Row& row : rows) {
+    for (int pair = 0; pair < 8; ++pair) {
+      SCOPED_TRACE(std::string(row.name) + ", pair " + std::to_string(pair));
+      dir.write("INDEX.TXT", kEarlier);
+      ProcessResult other;
+      ProcessResult result =
+          test::runProcess(toolCommand({"1", "first.hlp"}), dir.path(), {},
+                           [&](const test::RunningProcess&) {
+                             other = test::runProcess(
+                                 toolCommand({"2", "second.hlp"}), dir.path(),
+                                 {.fileSize = row.secondFileSize});
+                           });
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(other.status, row.secondStatus);
+      std::string left = dir.read("INDEX.TXT");
+      if (row.secondStatus == 0) {
+        EXPECT_TRUE(left == first || left == second)
+            << left.size() << " bytes left";
+      } else {
+        // A failed run never removes a file that another one wrote.
+        EXPECT_EQ(left, first);
+      }
+      EXPECT_EQ(namesBut(dir, {"first.hlp", "second.hlp", "INDEX.TXT"}),
+                std::vector<std::string>{});
+    }
+  }
+}
+
+TEST(ToolTest, ALinkedIndexStaysALinkToTheNewOne) {
+  ScratchDir dir;
+  dir.write("alpha.hlp", kAlpha);
+  dir.write("beta.hlp", kBeta);
+  dir.write("out/index.txt", kEarlier);
+  dir.makeSymlink("out/index.txt", "INDEX.TXT");
+  // A run that fails leaves what the link leads to as it was.
+  ProcessResult result =
+      runTool(dir, {"100", "alpha.hlp", "beta.hlp"}, {.fileSize = 10});
+  EXPECT_EQ(result.status, 11);
+  EXPECT_EQ(dir.read("out/index.txt"), kEarlier);
+  result = runTool(dir, {"100", "alpha.hlp", "beta.hlp"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(std::filesystem::read_symlink(dir.path() + "/INDEX.TXT"),
+            "out/index.txt");
+  EXPECT_EQ(dir.read("out/index.txt"), test::alphaBetaTopic());
+  EXPECT_EQ(namesBut(dir, {"alpha.hlp", "beta.hlp", "INDEX.TXT", "out"}),
+            std::vector<std::string>{});
+}
+
+// As root, which may write anything, the run drops to an unprivileged user
+// and runs a copy of the tool, as below for directories that cannot be
+// listed.
+TEST(ToolTest, TheNewIndexNeverOverridesTheProtectionOfTheOneBefore) {
+  const bool root = ::geteuid() == 0;
+  struct Row {
+    const char* name;
+    unsigned directoryMode;
+    int indexMode;  // -1: no earlier INDEX.TXT
+    long fileSize;
+    int status;
+    const char* output;
+    // What INDEX.TXT holds afterwards: the earlier one, the new one, none,
+    // or the new one cut where the write failed.
+    enum { earlier, written, none, cut } left;
+  };
+  const std::string created = "Error: unable to create INDEX.TXT\r\n";
+  const Row rows[] = {
+      {"a read-only INDEX.TXT", 0777, 0444, -1, 11, created.c_str(),
+       Row::earlier},
+      {"its bits and owner kept", 0777, 0640, -1, 0, "", Row::written},
+      {"no new file allowed, none there", 0555, -1, -1, 11, created.c_str(),
+       Row::none},
+      // Written in place, since no new file may stand beside it: complete
+      // when the writing succeeds...
+      {"no new file allowed, INDEX.TXT writable", 0555, 0666, -1, 0, "",
+       Row::written},
+      // ... and cut where it fails, which there nothing can prevent.
+      {"no new file allowed, the writing fails", 0555, 0666, 100, 11,
+       "Error: unable to write INDEX.TXT\r\n", Row::cut},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    dir.setMode("", 0755);
+    dir.write("sub/alpha.hlp", kAlpha);
+    dir.write("sub/beta.hlp", kBeta);
+    const std::string tool = copyOfTheTool(dir);
+    if (row.indexMode >= 0) {
+      dir.write("sub/INDEX.TXT", kEarlier);
+      dir.setMode("sub/INDEX.TXT", static_cast<unsigned>(row.indexMode));
+      if (root) {
+        ASSERT_EQ(
+            ::chown((dir.path() + "/sub/INDEX.TXT").c_str(), 65534, 65534), 0);
+      }
+    }
+    dir.setMode("sub", row.directoryMode);
+    ProcessResult result = test::runProcess(
+        toolCommand({"100", "alpha.hlp", "beta.hlp"}, tool),
+        dir.path() + "/sub", {.fileSize = row.fileSize, .unprivileged = true});
+    dir.setMode("sub", 0755);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.output, row.output);
+    EXPECT_EQ(dir.exists("sub/INDEX.TXT"), row.left != Row::none);
+    if (row.left == Row::earlier) {
+      EXPECT_EQ(dir.read("sub/INDEX.TXT"), kEarlier);
+    } else if (row.left == Row::written) {
+      EXPECT_EQ(dir.read("sub/INDEX.TXT"), test::alphaBetaTopic());
+    } else if (row.left == Row::cut) {
+      EXPECT_EQ(dir.read("sub/INDEX.TXT"),
+                test::alphaBetaTopic().substr(0, 100));
+    }
+    if (row.indexMode >= 0) {
+      struct stat status {};
+      ASSERT_EQ(::stat((dir.path() + "/sub/INDEX.TXT").c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, static_cast<unsigned>(row.indexMode));
+      if (root) {
+        EXPECT_EQ(status.st_uid, 65534u);
+      }
+    }
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(dir.path() + "/sub"))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names.size(), row.left == Row::none ? 2u : 3u);
   }
 }
 
@@ -582,9 +812,7 @@ TEST(ToolTest, ADirectoryThatCannotBeListedIsNoEmptyMatch) {
     dir.write("sub/alpha.hlp", kAlpha);
     dir.write("sub/inner/beta.hlp", kBeta);
     dir.write("INDEX.TXT", kEarlier);
-    const std::string tool = dir.path() + "/bruntel";
-    std::filesystem::copy_file(BRUNTEL_BINARY, tool);
-    dir.setMode("bruntel", 0755);
+    const std::string tool = copyOfTheTool(dir);
     dir.setMode("sub", 0311);
     ProcessResult result = test::runProcess(toolCommand({"1", row.spec}, tool),
                                             dir.path(), {.unprivileged = true});
@@ -780,32 +1008,39 @@ TEST(ToolTest, TooSmallAnAddressSpaceEndsWithStatusFour) {
 }
 
 // The checker as an author runs it: every problem of a project with
-// mistakes, in the form editors jump to, and no INDEX.TXT.
+// mistakes, in the form editors jump to, and no INDEX.TXT. The project of
+// the user's README.
 TEST(ToolTest, TheCheckerTellsEveryProblemAndWritesNoIndex) {
   ScratchDir dir;
   dir.write("alpha.hlp", kAlpha);
   dir.write("help/edit.hlp",
-            ";CONTEXT edit\r\n;INDEX apple\r\n;INDEXfig\r\n;ENDCONTEXT\r\n");
-  dir.write("list.rsp", "alpha.hlp\r\nhelp\\*.hlp\r\n");
+            ";CONTEXT edit\r\n;INDEX apple\r\n;INDEXfig\r\n  ;INDEX pear\r\n"
+            ";ENDCONTEXT\r\n");
+  dir.write("HELP.RSP", "alpha.hlp\r\nhelp\\*.hlp\r\ngone.hlp\r\n");
   dir.write("INDEX.TXT", kEarlier);
-  ProcessResult result =
-      test::runProcess(toolCommand({"100", "@list.rsp", "*.HPL", "gone.hlp"},
-                                   BRUNTEL_CHECK_BINARY),
-                       dir.path());
+  ProcessResult result = test::runProcess(
+      toolCommand({"100", "@HELP.RSP", "*.HPL"}, BRUNTEL_CHECK_BINARY),
+      dir.path());
   EXPECT_EQ(result.status, 4);
   EXPECT_EQ(
       result.output,
       "help/edit.hlp:2: error: index \"apple\" is duplicate\n"
       "alpha.hlp:2: note: \"apple\" is first here, in the topic \"alpha\"\n"
       "help/edit.hlp:3: warning: the keyword \";INDEX\" runs into its text; "
-      "the phrase is \"fig\"\n"
-      "bruntel-check: warning: \"*.HPL\" matches no file\n"
-      "bruntel-check: error: unable to open " +
+      "the phrase is \"fig\" [-Wglued-keyword]\n"
+      "help/edit.hlp:4: warning: the keyword \";INDEX\" after leading blanks "
+      "is no keyword: the line is read as text [-Windented-keyword]\n"
+      "HELP.RSP:3: error: unable to open " +
           dir.dosPath("GONE.HLP") +
           ": no such file\n"
-          "bruntel-check: 2 sources, 2 topics, 4 phrases, 2 errors, 2 "
+          "bruntel-check: warning: \"*.HPL\" matches no file [-Wunmatched]\n"
+          "bruntel-check: 2 sources, 2 topics, 4 phrases, 2 errors, 3 "
           "warnings\n");
   EXPECT_EQ(dir.read("INDEX.TXT"), kEarlier);
+  // bruntel ends with the same status, at the first of those errors.
+  ProcessResult tool = runTool(dir, {"100", "@HELP.RSP", "*.HPL"});
+  EXPECT_EQ(tool.status, 4);
+  EXPECT_EQ(tool.output, "Error: index \"apple\" is duplicate\r\n");
   // A clean project says so, with status 0.
   result = test::runProcess(
       toolCommand({"1", "alpha.hlp"}, BRUNTEL_CHECK_BINARY), dir.path());
@@ -813,6 +1048,87 @@ TEST(ToolTest, TheCheckerTellsEveryProblemAndWritesNoIndex) {
   EXPECT_EQ(result.output,
             "bruntel-check: 1 source, 1 topic, 2 phrases, 0 errors, 0 "
             "warnings\n");
+}
+
+TEST(ToolTest, TheReadmesExampleIsWhatTheToolWrites) {
+  // The first block of the README: the source on the left, from column 34
+  // the INDEX.TXT it gives, "^B" standing for STX.
+  std::ifstream file(BRUNTEL_EXAMPLES "/../README.md");
+  std::string readme((std::istreambuf_iterator<char>(file)),
+                     std::istreambuf_iterator<char>());
+  const std::size_t start = readme.find("\n```\n") + 5;
+  std::istringstream block(
+      readme.substr(start, readme.find("\n```", start) - start));
+  std::string source;
+  std::string expected;
+  for (std::string line; std::getline(block, line);) {
+    std::string left = line.substr(0, std::min<std::size_t>(line.size(), 34));
+    left.erase(left.find_last_not_of(' ') + 1);
+    source += left + "\r\n";
+    std::string right = line.size() > 34 ? line.substr(34) : "";
+    for (std::size_t at; (at = right.find("^B")) != std::string::npos;)
+      right.replace(at, 2, "\x02");
+    expected += right + "\r\n";
+  }
+  ScratchDir dir;
+  dir.write("topics.hlp", source);
+  ProcessResult result = runTool(dir, {"100", "topics.hlp"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.read("INDEX.TXT"), expected);
+  result = test::runProcess(
+      toolCommand({"100", "topics.hlp"}, BRUNTEL_CHECK_BINARY), dir.path());
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST(ToolTest, TheCheckerFindsNothingInTheExamples) {
+  ScratchDir dir;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(BRUNTEL_EXAMPLES))
+    std::filesystem::copy(entry.path(), dir.path());
+  ProcessResult result = test::runProcess(
+      toolCommand({"100", "*.HLP"}, BRUNTEL_CHECK_BINARY), dir.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output,
+            "bruntel-check: 3 sources, 5 topics, 16 phrases, 0 errors, 0 "
+            "warnings\n");
+}
+
+TEST(ToolTest, TheCheckerSaysWhatTheSystemSaysOfAName) {
+  // What only a real file system shows: a symbolic link to nothing, and
+  // (run unprivileged, as root lists any directory) names below a
+  // directory that cannot be listed, which may be there spelled otherwise.
+  ScratchDir dir;
+  dir.setMode("", 0755);
+  dir.write("sub/alpha.hlp", kAlpha);
+  dir.write("sub/inner/beta.hlp", kBeta);
+  dir.makeSymlink("nowhere.hlp", "link.hlp");
+  const std::string tool = dir.path() + "/bruntel-check";
+  std::filesystem::copy_file(BRUNTEL_CHECK_BINARY, tool);
+  dir.setMode("bruntel-check", 0755);
+  dir.setMode("sub", 0311);
+  ProcessResult result =
+      test::runProcess(toolCommand({"1", "link.hlp", "sub\\gone.hlp",
+                                    "sub\\INNER\\beta.hlp", "sub\\alpha.hlp"},
+                                   tool),
+                       dir.path(), {.unprivileged = true});
+  dir.setMode("sub", 0755);
+  EXPECT_EQ(result.status, 10);
+  EXPECT_EQ(
+      result.output,
+      "bruntel-check: error: unable to open " + dir.dosPath("LINK.HLP") +
+          ": a symbolic link to nothing: what it points to is not "
+          "there\n"
+          "bruntel-check: error: unable to open C:SUB\\GONE.HLP: a "
+          "directory on the way cannot be listed, so \"GONE.HLP\" cannot "
+          "be chosen\n"
+          "bruntel-check: error: unable to open C:SUB\\INNER\\BETA.HLP: a "
+          "directory on the way cannot be listed, so \"INNER\" cannot be "
+          "chosen\n"
+          "bruntel-check: error: unable to open C:SUB\\ALPHA.HLP: a "
+          "directory on the way cannot be listed, so \"ALPHA.HLP\" "
+          "cannot be chosen\n"
+          "bruntel-check: 0 sources, 0 topics, 0 phrases, 4 errors, 0 "
+          "warnings\n");
 }
 
 TEST(ToolTest, HelpAndVersionAreTheCheckersOnlyAndItemsToBruntel) {

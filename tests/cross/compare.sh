@@ -110,6 +110,16 @@ highBytes() {
   printf ';CONTEXT caf\351_menu\r\n;INDEX Caf\351\r\n;ENDCONTEXT\r\n' \
     >"$1/$(printf 'Men\374/CAF\351.hlp')"
 }
+# What only looks right: a mistyped, an indented and a continued keyword,
+# a context name of two topics, a source saved as UTF-16, a response-file
+# line that looks like a comment, a NUL byte and a tab in a file name.
+lookalikes() {
+  printf ';CONTEXT one\r\n;INDX a\r\n  ;INDEX b\r\n%s;INDEX c\r\n;ENDCONTEXT\r\n' \
+    "$(printf 'x%.0s' {1..255})" >"$1/one.hlp"
+  printf ';CONTEXT one\r\n;INDEX d\0e\r\n;ENDCONTEXT\r\n' >"$1/$(printf 'two\t.hlp')"
+  printf '\xff\xfe;\0C\0' >"$1/wide.hlp"
+  printf '# the sources\r\n*.hlp\r\n' >"$1/list.rsp"
+}
 # Two sources holding the same two phrases in opposite orders: the phrase
 # refused shows which was read first. A wildcard's matches come in byte
 # order, "az.hlp" before "a\351.hlp", also where char is signed.
@@ -130,5 +140,7 @@ compare high-bytes 0 1 highBytes 100 '*.HLP' "$(printf 'men\374/caf\351.hlp')"
 compare high-byte-order 4 4 highByteOrder 100 'A*.HLP'
 compare missing-source 10 10 missing 1 intro.hlp missing.hlp
 compare usage 2 2 nothing
+compare lookalikes 10 10 lookalikes 100 @list.rsp
+compare github-form 2 10 lookalikes --format=github 100 @list.rsp
 
 ((failures == 0))

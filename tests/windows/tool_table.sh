@@ -214,18 +214,20 @@ rm -rf "$prefixC/bruntel-away"
 
 # Ctrl-C while INDEX.TXT is being written (Wine turns SIGINT into it): the
 # run ends with the interrupted status, 0xC000013A, of which a Linux caller
-# sees the low byte, and leaves no partial INDEX.TXT. The signal is sent
-# once INDEX.TXT appears; a run that finished first is tried again.
+# sees the low byte, and leaves the earlier INDEX.TXT and no scratch file.
+# The signal is sent once the scratch file appears beside INDEX.TXT; a run
+# that finished first is tried again.
 rows=$((rows + 1))
 base=$work/$rows
 mkdir -p "$base"
 "$(dirname "$linux")/make_corpus" 42 300000 150 "$base" >/dev/null
+scratch() { compgen -G "$base/.bruntel-*" >/dev/null; }
 outcome="never interrupted while writing"
 for attempt in 1 2 3 4 5; do
-  rm -f "$base/INDEX.TXT"
+  printf 'earlier index\r\n' >"$base/INDEX.TXT"
   (cd "$base" && exec "${wine[@]}" "$exe" 100 '*.HLP' >/dev/null 2>&1 </dev/null) &
   pid=$!
-  while [[ ! -e $base/INDEX.TXT ]] && kill -0 "$pid" 2>/dev/null; do
+  while ! scratch && kill -0 "$pid" 2>/dev/null; do
     sleep 0.002
   done
   kill -INT "$pid" 2>/dev/null
@@ -233,23 +235,59 @@ for attempt in 1 2 3 4 5; do
   status=$?
   ((status == 0)) && continue
   # The wine server closes the dead process's handles, and so deletes the
-  # file, a moment after the process has ended.
+  # scratch file, a moment after the process has ended.
   for _ in $(seq 200); do
-    [[ -e $base/INDEX.TXT ]] || break
+    scratch || break
     sleep 0.01
   done
-  if ((status == 0x3A)) && [[ ! -e $base/INDEX.TXT ]]; then
+  if ((status == 0x3A)) && ! scratch &&
+     [[ $(cat "$base/INDEX.TXT") == $'earlier index\r' ]]; then
     outcome=""
   else
-    outcome="status $status, INDEX.TXT $([[ -e $base/INDEX.TXT ]] && echo left || echo gone)"
+    outcome="status $status, scratch file $(scratch && echo left || echo gone), INDEX.TXT $(head -c 20 "$base/INDEX.TXT" | od -An -c | head -1)"
   fi
   break
 done
 if [[ -z $outcome ]]; then
-  echo "ok   Ctrl-C while writing removes INDEX.TXT"
+  echo "ok   Ctrl-C while writing leaves the earlier INDEX.TXT"
 else
   failures=$((failures + 1))
-  echo "FAIL Ctrl-C while writing removes INDEX.TXT: $outcome"
+  echo "FAIL Ctrl-C while writing leaves the earlier INDEX.TXT: $outcome"
+fi
+
+# Two runs side by side in one directory, as two builds started together:
+# both end with 0, and INDEX.TXT is one of theirs, whole.
+rows=$((rows + 1))
+base=$work/$rows
+mkdir -p "$base/linux"
+"$(dirname "$linux")/make_corpus" 42 100000 50 "$base" >/dev/null
+(cd "$base" && "$linux" 100 '*.HLP' && mv INDEX.TXT linux/100 &&
+  "$linux" 200 '*.HLP' && mv INDEX.TXT linux/200)
+outcome=""
+for pair in 1 2 3 4 5; do
+  (cd "$base" && exec "${wine[@]}" "$exe" 100 '*.HLP' >/dev/null 2>&1 </dev/null) &
+  first=$!
+  (cd "$base" && exec "${wine[@]}" "$exe" 200 '*.HLP' >/dev/null 2>&1 </dev/null) &
+  second=$!
+  wait "$first"
+  firstStatus=$?
+  wait "$second"
+  secondStatus=$?
+  if ((firstStatus != 0 || secondStatus != 0)); then
+    outcome="statuses $firstStatus and $secondStatus"
+  elif ! cmp -s "$base/INDEX.TXT" "$base/linux/100" &&
+       ! cmp -s "$base/INDEX.TXT" "$base/linux/200"; then
+    outcome="INDEX.TXT is neither run's"
+  elif compgen -G "$base/.bruntel-*" >/dev/null; then
+    outcome="a scratch file was left"
+  fi
+  [[ -z $outcome ]] || break
+done
+if [[ -z $outcome ]]; then
+  echo "ok   two runs side by side leave one of their INDEX.TXT files whole"
+else
+  failures=$((failures + 1))
+  echo "FAIL two runs side by side: $outcome (pair $pair)"
 fi
 
 echo "$rows rows, $failures failed"
