@@ -49,6 +49,13 @@ measure=$build/measure
 cold=(--cold "$build/fill_memory" "$coldMiB" --)
 pipeline="LC_ALL=C grep -ih '^;index' *.hlp | LC_ALL=C sort -u --parallel=1"
 results=$(mktemp)
+# Sorting a few numbers in awk, and their median: every summary's.
+medians='
+  function sort(v, m,   i, j, t) {
+    for (i = 2; i <= m; ++i)
+      for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+  }
+  function median(v, m) { sort(v, m); return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2 }'
 loadPid=
 trap 'rm -f "$results"; [[ -z $loadPid ]] || kill "$loadPid" 2>/dev/null || true' EXIT
 
@@ -114,12 +121,7 @@ rounds() {  # rounds directory
 # results for the growth table and the targets, and with BEFORE "before
 # mode phrases run before-µs/phrase before/pipeline before-bytes/phrase".
 summarise() {  # mode phrases sources
-  awk -v mode="$1" -v n="$2" -v s="$3" -v results="$results" '
-    function sort(v, m,   i, j, t) {
-      for (i = 2; i <= m; ++i)
-        for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
-    }
-    function median(v, m) { sort(v, m); return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2 }
+  awk -v mode="$1" -v n="$2" -v s="$3" -v results="$results" "$medians"'
     function spread(v, m,   med) {
       med = median(v, m)
       return sprintf("%.2f (%.2f–%.2f)", med, v[1], v[m])
@@ -231,12 +233,7 @@ if [[ ${CHECKER:-1} != 0 ]]; then
     read -r _ _ cc ck < <(MEASURE_STATUS=1 "$measure" "${cold[@]}" 1 "$dir" \
                           "$checker" 100 '*.HLP')
     echo "$tc $kc $cc $ck"
-  done | awk -v results="$results" '
-    function sort(v, m,   i, j, t) {
-      for (i = 2; i <= m; ++i)
-        for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
-    }
-    function median(v, m) { sort(v, m); return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2 }
+  done | awk -v results="$results" "$medians"'
     { t[NR] = $1; c[NR] = $3; r[NR] = $3 / $1; m[NR] = $4 / $2; kt[NR] = $2; kc[NR] = $4 }
     END {
       rt = median(r, NR); rm = median(m, NR)
@@ -267,12 +264,7 @@ if [[ ${COLLIDING:-1} != 0 ]]; then
       read -r _ _ oc _ < <(MEASURE_STATUS=$status "$measure" "${cold[@]}" "${creates[@]}" 1 \
                            "$alike" "$binary" 100 '*.HLP')
       echo "$xc $oc"
-    done | awk -v command="$command" -v results="$results" '
-      function sort(v, m,   i, j, t) {
-        for (i = 2; i <= m; ++i)
-          for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
-      }
-      function median(v, m) { sort(v, m); return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2 }
+    done | awk -v command="$command" -v results="$results" "$medians"'
       { x[NR] = $1; o[NR] = $2; r[NR] = $1 / $2 }
       END {
         printf "| %s, %d rounds | %.3f | %.3f | %.2f |\n", command, NR, median(x, NR), median(o, NR),
@@ -301,12 +293,7 @@ if [[ ${BUSY:-1} != 0 ]]; then
                          "$tool" 100 '*.HLP')
     read -r _ _ pc _ < <("$measure" "${cold[@]}" 1 "$dir" sh -c "$pipeline")
     echo "$tc $pc"
-  done | awk -v results="$results" '
-    function sort(v, m,   i, j, t) {
-      for (i = 2; i <= m; ++i)
-        for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
-    }
-    function median(v, m) { sort(v, m); return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2 }
+  done | awk -v results="$results" "$medians"'
     { t[NR] = $1; p[NR] = $2; r[NR] = $1 / $2 }
     END {
       rt = median(r, NR); mt = median(t, NR); sp = t[NR] / t[1]

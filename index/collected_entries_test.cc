@@ -359,11 +359,8 @@ TEST(CollectedEntriesTest, RunningOutOfMemoryKeepsWholeEntriesAndLeaksNothing) {
 
   std::optional<IndexTree> tree;
   std::vector<std::vector<IndexEntry>> entries;
-  std::size_t liveBefore = 0;
-  bool threw = false;
-  std::size_t injected = test::sweepAllocationFailures(
+  std::size_t injected = test::sweepKeepingWhatIsWhole(
       [&] {
-        liveBefore = test::liveAllocations();
         tree.emplace();
         entries.clear();
         for (const Batch& batch : batches) {
@@ -378,21 +375,15 @@ TEST(CollectedEntriesTest, RunningOutOfMemoryKeepsWholeEntriesAndLeaksNothing) {
         }
       },
       [&] {
-        threw = false;
-        try {
-          for (std::size_t b = 0; b < entries.size(); ++b) {
-            const IndexEntry* refused = tree->insertEntries(entries[b]);
-            EXPECT_EQ(refused, batches[b].repeatAt
-                                   ? &entries[b][*batches[b].repeatAt]
-                                   : nullptr);
-          }
-          tree->complete();
-        } catch (const std::bad_alloc&) {
-          threw = true;
+        for (std::size_t b = 0; b < entries.size(); ++b) {
+          const IndexEntry* refused = tree->insertEntries(entries[b]);
+          EXPECT_EQ(refused, batches[b].repeatAt
+                                 ? &entries[b][*batches[b].repeatAt]
+                                 : nullptr);
         }
+        tree->complete();
       },
       [&](bool triggered) {
-        EXPECT_EQ(threw, triggered);
         EXPECT_EQ(test::checkTree(*tree), "");
         if (triggered) {
           expectOnlyWholeOffered(*tree, entries, offered);
@@ -402,9 +393,10 @@ TEST(CollectedEntriesTest, RunningOutOfMemoryKeepsWholeEntriesAndLeaksNothing) {
         } else {
           EXPECT_EQ(contentsOf(*tree), whole);
         }
+      },
+      [&] {
         tree.reset();
         entries = std::vector<std::vector<IndexEntry>>();
-        EXPECT_EQ(test::liveAllocations(), liveBefore);
       });
   RecordProperty("failed_allocations", static_cast<int>(injected));
   // The build's nodes among them.

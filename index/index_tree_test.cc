@@ -17,15 +17,7 @@
 namespace bruntel {
 namespace {
 
-using Contents = std::vector<std::pair<std::string, std::string>>;
-
-Contents contentsOf(const IndexTree& tree) {
-  Contents contents;
-  tree.forEachEntry([&](const IndexEntry& e) {
-    contents.emplace_back(e.text.get(), e.context);
-  });
-  return contents;
-}
+using test::entriesOf;
 
 std::vector<std::string> phrasesOf(const IndexTree& tree) {
   std::vector<std::string> phrases;
@@ -166,12 +158,12 @@ TEST(IndexTreeTest, DuplicateIsRefusedWhateverTheContextAndTreeUnchanged) {
   IndexTree tree;
   std::vector<std::string> phrases = numbered(50);
   fillOneByOne(tree, phrases, "FIRST");
-  const Contents before = contentsOf(tree);
+  const test::Entries before = entriesOf(tree);
   IndexEntry again("phrase 00017", "OTHER");
   EXPECT_FALSE(tree.insertEntry(again));
   EXPECT_FALSE(tree.insertEntry(IndexEntry("phrase 00017", "FIRST")));
   EXPECT_STREQ(again.text.get(), "phrase 00017");  // the caller keeps its key
-  EXPECT_EQ(contentsOf(tree), before);
+  EXPECT_EQ(entriesOf(tree), before);
 }
 
 TEST(IndexTreeTest, CaseVariantsAreDistinctPhrases) {
@@ -275,7 +267,7 @@ void expectSameAsOneByOne(IndexTree& tree, IndexTree& twin,
       EXPECT_EQ(entries[i].phrase(), batch[i]);
     }
   }
-  EXPECT_EQ(contentsOf(tree), contentsOf(twin));
+  EXPECT_EQ(entriesOf(tree), entriesOf(twin));
   checkTree(tree);
 }
 
@@ -328,44 +320,30 @@ TEST(IndexTreeTest, RunningOutOfMemoryInABatchLeavesWholeInsertionsOnly) {
   std::optional<IndexTree> tree;
   std::vector<IndexEntry> entries;
   entries.reserve(batch.size());
-  std::size_t liveBefore = 0;
-  bool threw = false;
-  std::size_t injected = test::sweepAllocationFailures(
+  std::size_t injected = test::sweepKeepingWhatIsWhole(
       [&] {
-        liveBefore = test::liveAllocations();
         tree.emplace();
         fillOneByOne(*tree, phrases, "T");
         entries.clear();
         for (const std::string& p : batch) entries.emplace_back(p, "B");
       },
-      [&] {
-        threw = false;
-        try {
-          EXPECT_EQ(tree->insertEntries(entries), nullptr);
-        } catch (const std::bad_alloc&) {
-          threw = true;
-        }
-      },
-      [&](bool triggered) {
-        EXPECT_EQ(threw, triggered);
+      [&] { EXPECT_EQ(tree->insertEntries(entries), nullptr); },
+      [&](bool) {
         checkTree(*tree);
-        {
-          const std::vector<std::string> held = phrasesOf(*tree);
-          EXPECT_GE(held.size(), phrases.size());
-          for (const std::string& p : held)
-            EXPECT_EQ(allowed.count(p), 1u) << p;
-          // Each entry is in the tree or, the one that met the failure and
-          // those after it, still holds its phrase.
-          const auto kept = std::count_if(
-              entries.begin(), entries.end(),
-              [](const IndexEntry& e) { return e.text != nullptr; });
-          EXPECT_EQ(
-              held.size() - phrases.size() + static_cast<std::size_t>(kept),
-              batch.size());
-        }
+        const std::vector<std::string> held = phrasesOf(*tree);
+        EXPECT_GE(held.size(), phrases.size());
+        for (const std::string& p : held) EXPECT_EQ(allowed.count(p), 1u) << p;
+        // Each entry is in the tree or, the one that met the failure and
+        // those after it, still holds its phrase.
+        const auto kept = std::count_if(
+            entries.begin(), entries.end(),
+            [](const IndexEntry& e) { return e.text != nullptr; });
+        EXPECT_EQ(held.size() - phrases.size() + static_cast<std::size_t>(kept),
+                  batch.size());
+      },
+      [&] {
         tree.reset();
         entries.clear();
-        EXPECT_EQ(test::liveAllocations(), liveBefore);
       });
   RecordProperty("failed_allocations", static_cast<int>(injected));
   EXPECT_GT(injected, 50u);

@@ -70,6 +70,14 @@ std::string checkTree(const IndexTree& tree, bool missingPhraseAllowed) {
   return checkNodes(tree.rootNode(), missingPhraseAllowed);
 }
 
+Entries entriesOf(const IndexTree& tree) {
+  Entries entries;
+  tree.forEachEntry([&](const IndexEntry& entry) {
+    entries.emplace_back(entry.phrase(), entry.context);
+  });
+  return entries;
+}
+
 int treeHeight(const IndexTree& tree) {
   int height = 0;
   for (const IndexNode* n = tree.rootNode(); n != nullptr;

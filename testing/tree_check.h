@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bruntel {
@@ -21,6 +22,10 @@ std::string checkTree(const IndexTree& tree, bool missingPhraseAllowed = false);
 // The same for the nodes under `root` (null for an empty tree).
 std::string checkNodes(const IndexNode* root,
                        bool missingPhraseAllowed = false);
+
+// Every entry's phrase and name, in the tree's order.
+using Entries = std::vector<std::pair<std::string, std::string>>;
+Entries entriesOf(const IndexTree& tree);
 
 // Levels from the root to the leaves; 0 for an empty tree.
 int treeHeight(const IndexTree& tree);
