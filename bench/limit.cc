@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,10 +98,24 @@ class Index {
     return nullptr;
   }
 
-  // Sorts the phrases by their bytes; the set is no longer needed.
+  // Sorts the phrases by their bytes; the set is no longer needed. They go
+  // into order of their first byte first, each byte's then sorted alone.
   void sort() {
     std::vector<std::uint64_t>().swap(slots);
-    sortFrom(phrases.begin(), phrases.end(), 0);
+    std::size_t start[257] = {};
+    for (const Phrase& p : phrases) ++start[(p.head >> 56) + 1];
+    for (std::size_t b = 1; b <= 256; ++b) start[b] += start[b - 1];
+    std::vector<Phrase> byFirst(phrases.size());
+    std::size_t next[256];
+    std::copy(start, start + 256, next);
+    for (const Phrase& p : phrases) byFirst[next[p.head >> 56]++] = p;
+    phrases.swap(byFirst);
+    std::vector<Phrase>().swap(byFirst);
+    for (std::size_t b = 0; b < 256; ++b) {
+      const auto from = static_cast<std::ptrdiff_t>(start[b]);
+      const auto to = static_cast<std::ptrdiff_t>(start[b + 1]);
+      sortFrom(phrases.begin() + from, phrases.begin() + to, 0);
+    }
   }
 
   std::string_view textOf(const Phrase& p) const {
@@ -159,9 +174,11 @@ class Index {
     return hash ^ (hash >> 29);
   }
 
-  // Twice the slots, each placed again by the hash bits it keeps.
+  // Four times the slots while they are few, twice after, each placed
+  // again by the hash bits it keeps.
   void grow() {
-    const std::size_t size = std::max<std::size_t>(1024, 2 * slots.size());
+    const std::size_t size = std::max<std::size_t>(
+        1024, slots.size() * (slots.size() < (std::size_t{1} << 20) ? 4 : 2));
     std::vector<std::uint64_t> grown(size);
     for (std::uint64_t slot : slots) {
       if (slot == 0) continue;
@@ -271,28 +288,38 @@ int scan(std::string_view text, Index& index) {
   return 0;
 }
 
+// INDEX.TXT through a buffer of its own, written a mebibyte at a time.
 class Output {
  public:
-  explicit Output(int file) : file(file) {}
+  explicit Output(int file) : file(file), buffer(new char[kSize]) {}
   void add(std::string_view text) {
-    buffer.append(text);
-    if (buffer.size() >= (1u << 20)) flush();
+    if (text.size() > kSize - used) {
+      flush();
+      if (text.size() > kSize) return put(text.data(), text.size());
+    }
+    std::memcpy(buffer.get() + used, text.data(), text.size());
+    used += text.size();
   }
   void line(std::string_view text = {}) {
     add(text);
     add("\r\n");
   }
   bool flush() {
-    const bool ok = write(file, buffer.data(), buffer.size()) ==
-                    static_cast<ssize_t>(buffer.size());
-    failed = failed || !ok;
-    buffer.clear();
+    put(buffer.get(), used);
+    used = 0;
     return !failed;
   }
 
  private:
+  static constexpr std::size_t kSize = std::size_t{1} << 20;
+
+  void put(const char* data, std::size_t size) {
+    failed = failed || write(file, data, size) != static_cast<ssize_t>(size);
+  }
+
   int file;
-  std::string buffer;
+  std::unique_ptr<char[]> buffer;
+  std::size_t used = 0;
   bool failed = false;
 };
 
