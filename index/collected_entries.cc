@@ -153,9 +153,10 @@ std::size_t mostLeaves(int height) {
 // frees each run of records once it has gone into them. The tree has the
 // fewest levels that hold the records, and in them the fewest leaves:
 // between two leaves lies one entry of a node above them, so each leaf and
-// the entry after it take up to seven records, and the leaves hold 6
-// entries but for a few of 5. The leaves are then shared out among the
-// nodes above them as evenly as the nodes' least and most links allow.
+// the entry after it take up to seven records, and every leaf holds 6
+// entries but at most six, which hold 5 (fewer in a tree of under 42
+// entries). The leaves are then shared out among the nodes above them as
+// evenly as the nodes' least and most links allow.
 class NodeBuilder {
  public:
   NodeBuilder(std::span<CollectedEntries::Run> runs, std::size_t total,
@@ -200,7 +201,6 @@ class NodeBuilder {
     return made;
   }
 
- private:
   void place(IndexEntry& entry) {
     CollectedEntries::Run& run = runs[runAt];
     // A record's context name lies wherever its topic was read.
@@ -230,10 +230,6 @@ class NodeBuilder {
   std::size_t leaves = 0;
   std::size_t leafEntries = 0;  // the records that go into leaves
 };
-
-}  // namespace
-
-namespace {
 
 HashKey drawKey() {
   try {
