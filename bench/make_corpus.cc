@@ -152,8 +152,8 @@ class Generator {
       bool readable = true;  // no byte that ends a line, a file or a phrase
       for (unsigned b = 0; b < 8; ++b) {
         const auto byte = static_cast<unsigned char>(last >> 8 * b);
-        readable = readable && byte != 0 && byte != '\n' && byte != '\r' &&
-                   byte != 26;
+        readable =
+            readable && byte != 0 && byte != '\n' && byte != '\r' && byte != 26;
         p += colliding ? static_cast<char>(byte)
                        : static_cast<char>('a' + pick(26));
       }
@@ -277,7 +277,12 @@ class PhraseStatistics {
 }  // namespace
 
 int main(int argc, char** argv) {
-  enum class Kind { plain, realistic, colliding, sameLength } kind = Kind::plain;
+  enum class Kind {
+    plain,
+    realistic,
+    colliding,
+    sameLength
+  } kind = Kind::plain;
   if (argc > 1 && argv[1][0] == '-') {
     const std::string mode = argv[1];
     if (mode == "--realistic") {

@@ -70,7 +70,7 @@ class SpareNodes {
     taken = allocated;
   }
 
-  IndexNode* nodes[kMaxHeight + 1];  // the first `allocated` are set
+  IndexNode* nodes[kMaxHeight + 1] = {};  // the first `allocated` are set
   int allocated = 0;
   int taken = 0;
 };
