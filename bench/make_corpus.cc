@@ -1,13 +1,18 @@
 // Writes a deterministic corpus of help sources for the benchmarks:
-//   make_corpus [--realistic] SEED PHRASES SOURCES DIRECTORY
+//   make_corpus [--realistic | --colliding | --same-length] SEED PHRASES
+//               SOURCES DIRECTORY
 // Sources are named h0000000.hlp and so on (8.3 names); every phrase is unique
 // as the tool reads it, so a run over the whole corpus succeeds. The plain
 // corpus draws each phrase's words evenly; the realistic one has the phrases
 // of a real index, which share their leading words (see realisticPhrase).
-// Prints the statistics of the phrases written (see PhraseStatistics); a
-// DIRECTORY of "-" writes nothing and prints them only.
+// The colliding one has phrases of 24 bytes that all share the value of the
+// hash the tool's collection once had (see collidingPhrase); the same-length
+// one has phrases made alike but for that. Prints the statistics of the
+// phrases written (see PhraseStatistics); a DIRECTORY of "-" writes nothing
+// and prints them only.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +124,40 @@ class Generator {
         if (pick(3) == 0) p += " " + qualifier();
       }
       if (seen.insert(p).second) return p;
+    }
+  }
+
+  // A phrase of 24 bytes whose hash, as the collection once computed it
+  // without a key, is the same for every phrase: 16 random letters, then the
+  // eight bytes that bring the hash there, solved from the multiply-xor of
+  // the last word (on a little-endian machine, which reads its words so).
+  // With `colliding` false the last eight bytes are random letters too.
+  std::string collidingPhrase(bool colliding) {
+    constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15u;
+    constexpr std::uint64_t kTarget = 0x0123456789abcdefu;
+    // The multiplier's inverse modulo 2^64, by Newton's steps.
+    std::uint64_t inverse = kMultiplier;
+    for (int i = 0; i < 5; ++i) inverse *= 2 - kMultiplier * inverse;
+    while (true) {
+      std::string p;
+      for (int i = 0; i < 16; ++i) p += static_cast<char>('a' + pick(26));
+      std::uint64_t hash = 24;
+      for (std::size_t w = 0; w < 2; ++w) {
+        std::uint64_t word = 0;
+        for (std::size_t b = 8; b-- > 0;)
+          word = word << 8 | static_cast<unsigned char>(p[8 * w + b]);
+        hash = (hash ^ word) * kMultiplier;
+      }
+      const std::uint64_t last = (kTarget * inverse) ^ hash;
+      bool readable = true;  // no byte that ends a line, a file or a phrase
+      for (unsigned b = 0; b < 8; ++b) {
+        const auto byte = static_cast<unsigned char>(last >> 8 * b);
+        readable =
+            readable && byte != 0 && byte != '\n' && byte != '\r' && byte != 26;
+        p += colliding ? static_cast<char>(byte)
+                       : static_cast<char>('a' + pick(26));
+      }
+      if (readable && seen.insert(p).second) return p;
     }
   }
 
@@ -238,17 +277,34 @@ class PhraseStatistics {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool realistic = argc > 1 && std::strcmp(argv[1], "--realistic") == 0;
-  argv += realistic;
-  argc -= realistic;
+  enum class Kind {
+    plain,
+    realistic,
+    colliding,
+    sameLength
+  } kind = Kind::plain;
+  if (argc > 1 && argv[1][0] == '-') {
+    const std::string mode = argv[1];
+    if (mode == "--realistic") {
+      kind = Kind::realistic;
+    } else if (mode == "--colliding") {
+      kind = Kind::colliding;
+    } else if (mode == "--same-length") {
+      kind = Kind::sameLength;
+    } else {
+      argc = 0;  // the usage
+    }
+    ++argv;
+    --argc;
+  }
   if (argc != 5) {
     std::fprintf(stderr,
-                 "usage: make_corpus [--realistic] SEED PHRASES SOURCES "
-                 "DIRECTORY\n");
+                 "usage: make_corpus [--realistic | --colliding | "
+                 "--same-length] SEED PHRASES SOURCES DIRECTORY\n");
     return 2;
   }
   Generator g(static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)),
-              realistic);
+              kind == Kind::realistic);
   const std::size_t phrases = std::strtoull(argv[2], nullptr, 10);
   const std::size_t sources = std::strtoull(argv[3], nullptr, 10);
   const std::string directory = argv[4];
@@ -275,17 +331,34 @@ int main(int argc, char** argv) {
       std::size_t count =
           std::min<std::size_t>(2 + g.pick(11), target - written);
       for (std::size_t i = 0; i < count; ++i) {
-        const std::string phrase = realistic ? g.realisticPhrase() : g.phrase();
+        std::string phrase;
+        switch (kind) {
+          case Kind::plain:
+            phrase = g.phrase();
+            break;
+          case Kind::realistic:
+            phrase = g.realisticPhrase();
+            break;
+          case Kind::colliding:
+          case Kind::sameLength:
+            phrase = g.collidingPhrase(kind == Kind::colliding);
+            break;
+        }
         statistics.add(phrase);
         text +=
             kIndexKeywords[g.pick(std::size(kIndexKeywords))] + phrase + "\r\n";
       }
       written += count;
-      text += "\r\n  " + g.word() + " " + g.word() + "\r\n\r\n";
-      std::size_t body = 2 + g.pick(6);
-      for (std::size_t i = 0; i < body; ++i) {
-        text += g.prose(g.pick(10) == 0 ? 300 + g.pick(200) : 40 + g.pick(40)) +
-                "\r\n";
+      // The colliding corpus and its twin are their index lines alone, so
+      // that the phrases' cost is most of a run.
+      if (kind == Kind::plain || kind == Kind::realistic) {
+        text += "\r\n  " + g.word() + " " + g.word() + "\r\n\r\n";
+        std::size_t body = 2 + g.pick(6);
+        for (std::size_t i = 0; i < body; ++i) {
+          text +=
+              g.prose(g.pick(10) == 0 ? 300 + g.pick(200) : 40 + g.pick(40)) +
+              "\r\n";
+        }
       }
       text += ";ENDCONTEXT\r\n\r\n";
     }

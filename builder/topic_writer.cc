@@ -1,6 +1,6 @@
 #include "builder/topic_writer.h"
 
-#include <cstring>
+#include <string_view>
 
 #include "dos/ascii.h"
 #include "dos/text_file.h"
@@ -18,8 +18,9 @@ void writeTopic(TextWriter& out, const IndexTree& index,
   // so a letter's heading may come twice; it is never reset.
   char lastLetter = '\0';
   index.forEachEntry([&](const IndexEntry& entry) {
-    const char* phrase = entry.text ? entry.text.get() : "";
-    if (isLetter(phrase[0]) && toUpper(phrase[0]) != lastLetter) {
+    const std::string_view phrase = entry.phrase();
+    if (!phrase.empty() && isLetter(phrase[0]) &&
+        toUpper(phrase[0]) != lastLetter) {
       lastLetter = toUpper(phrase[0]);
       out.endLine();
       out.write(' ');
@@ -28,7 +29,7 @@ void writeTopic(TextWriter& out, const IndexTree& index,
       out.endLine();
     }
     out.write(std::string_view(" \x02 ", 3));
-    out.write(std::string_view(phrase, std::strlen(phrase)));
+    out.write(phrase);
     out.write(std::string_view(" \x02", 2));
     out.endLine();
   });

@@ -62,8 +62,8 @@ function(bruntel_unit_test name)
 endfunction()
 
 bruntel_unit_test(index_test
-  SOURCES index/index_entry_test.cc index/index_tree_test.cc
-          index/node_search_test.cc index/collected_entries_test.cc
+  SOURCES index/index_entry_test.cc index/phrase_order_test.cc
+          index/index_tree_test.cc index/collected_entries_test.cc
   LIBRARIES bruntel_index bruntel_test_tree bruntel_test_alloc)
 
 bruntel_unit_test(dos_test
@@ -147,6 +147,9 @@ else()
     else()
       target_link_libraries(replay_${target} PRIVATE bruntel_replay_main
                             bruntel_fuzz_support)
+    endif()
+    if(target STREQUAL "batch")
+      target_link_libraries(replay_${target} PRIVATE bruntel_test_model)
     endif()
     add_test(NAME FuzzReplay.${target}
              COMMAND replay_${target} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${target})
@@ -334,7 +337,7 @@ endif()
 # The function reached for in each folder, declared by hand in namespace
 # bruntel:
 set(BRUNTEL_REACHED_index
-    "struct FindResult findEntry(const class IndexTree&, const class IndexEntry&)")
+    "struct FindResult findEntry(struct IndexNode*, const class IndexEntry&)")
 set(BRUNTEL_REACHED_dos "std::string upperCased(std::string_view)")
 set(BRUNTEL_REACHED_heap
     "void* allocateAligned(std::size_t, std::size_t) noexcept")

@@ -1,10 +1,11 @@
 // Help sources of any bytes: the scanner, the tree behind it and the topic
 // written from it must hold together, one phrase line and one link line
 // for every entry. The input holds up to four sources, split at form
-// feeds, read one after another as a run reads them, with small batches
-// and batch limits that its last byte chooses; a scan that hands over one
-// phrase at a time into a tree of the default limits must refuse the same
-// phrase and end with the same entries.
+// feeds, read one after another as a run reads them, in batches whose size
+// its last byte chooses, and with the tree read after the first source when
+// that byte says so, so that later ones go in one by one; a scan that
+// hands over one phrase at a time must refuse the same phrase and end with
+// the same entries.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -49,14 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string_view input(reinterpret_cast<const char*>(data), size);
   const unsigned choice =
       size == 0 ? 0u : static_cast<unsigned char>(input.back());
-  // Scanner batches of 1 to 4,096 entries; sorted pieces of 1 to 7 keys, or
-  // of 300, which are split by their first byte; groups of 1 to 3 from
-  // height 0 to 3 on.
+  // Scanner batches of 1 to 4,096 entries.
   const std::size_t batches[] = {1, 2, 3, 5, 8, 64, 300, 4096};
-  const std::size_t sorted = choice >> 3 & 7u;
-  IndexTree tree(BatchLimits{.sortedBatch = sorted == 7 ? 300 : 1 + sorted,
-                             .minGroupHeight = static_cast<int>(choice >> 6),
-                             .searchGroup = 1 + choice % 3});
+  const bool readEarly = (choice & 8u) != 0;
+  IndexTree tree;
   Scanner scanner(batches[choice & 7u]);
   IndexTree oneByOne;
   Scanner single(1);
@@ -68,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
     ScanOutcome outcome = scan(scanner, bytes, tree, piece);
     ScanOutcome expected = scan(single, bytes, oneByOne, piece);
+    if (s == 0 && readEarly) tree.complete();
     if (outcome.result != expected.result ||
         outcome.refusedPhrase != expected.refusedPhrase) {
       std::abort();

@@ -1,10 +1,8 @@
 // The tree against a std::set: the same answers to every insertion, one by
-// one or in batches, the same order, and every structural rule. The batch
-// limits are small and chosen by the input, so that small trees take
-// batches in pieces and groups of every size, or pieces of 300 keys, which
-// are split by their first byte. The input also chooses whether batches go
-// through the tree's own insertEntries, so that a fresh tree takes them in
-// without nodes until it is first read, and builds them then.
+// one or in batches, the same order, and every structural rule. A fresh
+// tree takes batches in without nodes until it is first read, and builds
+// them then; from then on, and for every single insertion, entries go in
+// one by one. The input chooses when the tree is read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "index/batch_insertion.h"
 #include "index/index_tree.h"
 #include "testing/tree_check.h"
 
@@ -21,17 +18,17 @@ namespace {
 
 using namespace bruntel;
 
-// With limits this small a tree of a few dozen entries, three or four
-// levels high, takes every path; reading no more lines than that keeps each
-// input quick, so that thousands run each second.
+// A tree of a few dozen entries, three or four levels high, takes every
+// path; reading no more lines than that keeps each input quick, so that
+// thousands run each second.
 constexpr int kMaxLines = 64;
-// A line "*seed" adds 256 or more phrases made from its seed to the batch;
-// a few such lines per input.
-constexpr int kMaxGenerated = 2;
-constexpr std::size_t kLongPiece = 300;
+// A line "*seed" adds 256 or more phrases made from its seed to the batch,
+// once in an input.
+constexpr int kMaxGenerated = 1;
 
-// Phrases of any bytes but NUL, from a seed: 256 to 511 of them, now and
-// then one made before again.
+// Phrases of any bytes but NUL, from a seed: 256 to 319 of them, enough
+// for the sort to split them by their first byte, now and then one made
+// before again.
 void addGenerated(std::string_view seed, std::vector<std::string>& batch) {
   std::uint64_t state = 0x9e3779b97f4a7c15u;
   for (char c : seed)
@@ -42,7 +39,7 @@ void addGenerated(std::string_view seed, std::vector<std::string>& batch) {
   };
   const std::size_t first = batch.size();
   const std::size_t count =
-      256 + (seed.empty() ? 0 : static_cast<unsigned char>(seed[0]));
+      256u + (seed.empty() ? 0u : static_cast<unsigned char>(seed[0]) % 64u);
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0 && next() % 64 == 0) {
       batch.push_back(batch[first + next() % i]);
@@ -55,17 +52,15 @@ void addGenerated(std::string_view seed, std::vector<std::string>& batch) {
 }
 
 struct Run {
-  Run(const BatchLimits& limits, bool collect)
-      : tree(limits), limits(limits), collect(collect) {}
+  explicit Run(bool readOften) : readOften(readOften) {}
 
   IndexTree tree;
   // The phrases the tree must hold. Each entry is named by its phrase, cut
   // to a name's length, so that a name gone with another phrase shows.
   std::set<std::string> model;
-  BatchLimits limits;
-  // Batches through tree.insertEntries, with the tree's own limits set to
-  // `limits`, rather than straight to the tree's path.
-  bool collect;
+  // Whether the tree is read each time it has grown to a power of two
+  // entries, which builds a fresh one's nodes early.
+  bool readOften;
   std::size_t checkedAt = 0;
 
   // A full walk each time the tree has grown to a power of two entries
@@ -73,7 +68,7 @@ struct Run {
   // small shapes.
   void check() {
     std::size_t size = model.size();
-    if (size <= checkedAt || (size & (size - 1)) != 0) return;
+    if (!readOften || size <= checkedAt || (size & (size - 1)) != 0) return;
     checkedAt = size;
     if (!test::checkTree(tree).empty()) std::abort();
   }
@@ -92,12 +87,12 @@ struct Run {
   void insertBatchOf(const std::vector<std::string>& phrases) {
     if (phrases.empty()) return;
     std::vector<IndexEntry> batch;
+    batch.reserve(phrases.size());
     for (const std::string& p : phrases) batch.emplace_back(p, p);
     std::size_t expected = 0;
     while (expected < phrases.size() && model.insert(phrases[expected]).second)
       ++expected;
-    const IndexEntry* refused =
-        collect ? tree.insertEntries(batch) : insertBatch(tree, batch, limits);
+    const IndexEntry* refused = tree.insertEntries(batch);
     if (refused != (expected < batch.size() ? &batch[expected] : nullptr))
       std::abort();
     for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -107,12 +102,14 @@ struct Run {
         std::abort();
       }
     }
-    if (collect) {
-      // Answered by what a fresh tree took in, which no reading has built.
-      for (const std::string& p : phrases) {
-        if (tree.contains(IndexEntry(p, "")) != (model.count(p) != 0))
-          std::abort();
-      }
+    // Answered, while the tree has no nodes, by what it took in: the
+    // refused phrase, and the others of a short batch or every 16th of a
+    // long one.
+    for (std::size_t i = 0; i < phrases.size(); ++i) {
+      if (phrases.size() > 8 && i % 16 != 0 && i != expected) continue;
+      if (tree.contains(IndexEntry(phrases[i], "")) !=
+          model.contains(phrases[i]))
+        std::abort();
     }
     // What the tree then holds is compared with the model at the end.
     check();
@@ -123,8 +120,9 @@ struct Run {
     auto expected = model.begin();
     bool same = true;
     tree.forEachEntry([&](const IndexEntry& entry) {
-      same = same && expected != model.end() && *expected == entry.text.get() &&
-             expected->substr(0, IndexEntry::kContextLength) == entry.context;
+      same = same && expected != model.end() && *expected == entry.phrase() &&
+             std::string_view(*expected).substr(
+                 0, IndexEntry::kContextLength) == entry.context;
       ++expected;
     });
     if (!same || expected != model.end()) std::abort();
@@ -136,24 +134,19 @@ struct Run {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  // The first byte sets the limits: pieces of 1 to 7 keys or of 300,
-  // groups of 1 to 4, and searches in groups from height 0 (an empty tree)
-  // to 3 on; its top bit sends the batches through insertEntries.
-  BatchLimits limits;
-  bool collect = false;
+  // The first byte's low bit: whether the tree is read as it grows, or
+  // only at the end and where a line says.
+  bool readOften = false;
   if (!input.empty()) {
-    auto byte = static_cast<unsigned char>(input[0]);
-    limits = {.sortedBatch = (byte & 7u) == 7 ? kLongPiece : 1u + (byte & 7u),
-              .minGroupHeight = (byte >> 3) & 3,
-              .searchGroup = 1u + (byte >> 5 & 3u)};
-    collect = (byte & 0x80u) != 0;
+    readOften = (static_cast<unsigned char>(input[0]) & 1u) != 0;
     input.remove_prefix(1);
   }
-  Run run(limits, collect);
+  Run run(readOften);
   // Each line is a phrase; consecutive lines with a leading '+' or '*' go
-  // in as one batch, and a leading '-' starts the next batch without
-  // reading the tree; the other lines go in one by one.
+  // in as one batch, and a leading '-' starts the next batch; a line "="
+  // reads the tree; the other lines go in one by one.
   std::vector<std::string> batch;
+  batch.reserve(kMaxLines + 320);
   int generated = 0;
   for (int lines = 0; lines < kMaxLines && !input.empty(); ++lines) {
     std::size_t end = input.find('\n');
@@ -168,6 +161,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (!phrase.empty() && phrase[0] == '-') {
       run.insertBatchOf(batch);
       batch.clear();
+    }
+    if (phrase == "=") {
+      run.insertBatchOf(batch);
+      batch.clear();
+      run.checkWhole();
+      continue;
     }
     if (!phrase.empty() && (phrase[0] == '+' || phrase[0] == '-')) {
       batch.push_back(phrase.substr(1));

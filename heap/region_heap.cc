@@ -21,15 +21,10 @@ constexpr std::size_t kReserve = std::size_t{1}
 // used holds 4 KiB.
 constexpr std::size_t kChunk = std::size_t{4} << 10;
 constexpr std::size_t kChunks = kReserve / kChunk;
-// What is backed at a time: one huge page, where the kernel offers 2 MiB
-// ones; a whole number of pages of any size Linux uses (4 to 64 KiB).
-// Faulting one in costs about what faulting in 30 to 40 small pages does,
-// and a run of a few thousand phrases touches hundreds.
+// What is backed at a time, in small pages (see reserveAddressRange): a
+// whole number of pages of any size Linux uses (4 to 64 KiB). Only the
+// pages touched take memory.
 constexpr std::size_t kRegion = std::size_t{2} << 20;
-// The heap's first bytes stay in small pages, so that a small run does not
-// pay for a huge page it barely touches: the end of the range's first
-// region, where the huge regions then follow. Whole 64 KiB pages too.
-constexpr std::size_t kSmallStart = std::size_t{256} << 10;
 // Where a memory checker watches, each block has this much after it that
 // no one may touch.
 constexpr std::size_t kRedZone = kGranule;
@@ -67,6 +62,9 @@ constinit Heap heap;
 
 bool reserve() {
   heap.reserveTried = true;
+  // The system's large blocks, freed, go back to it: the heap's own never
+  // do, so that what a run frees of the system's is all it can give back.
+  returnLargeBlocksWhenFreed();
   // Over-reserve by one region to align the range to a region boundary;
   // the chunk table follows the range.
   char* range = reserveAddressRange(kReserve + kChunks + kRegion);
@@ -74,7 +72,7 @@ bool reserve() {
   auto address = reinterpret_cast<std::uintptr_t>(range);
   heap.base = reinterpret_cast<char*>((address + kRegion - 1) & ~(kRegion - 1));
   heap.chunkClass = reinterpret_cast<unsigned char*>(heap.base + kReserve);
-  heap.unused = heap.base + kRegion - kSmallStart;
+  heap.unused = heap.base;
   heap.committed = heap.unused;
   if (checkers::watching()) {
     heap.watched = true;
@@ -94,21 +92,19 @@ void* allocateElsewhere(std::size_t size) noexcept {
   return allocateAligned(size, kGranule);
 }
 
-// Backs the small start, and after it one region at a time.
+// Backs one more region.
 bool commitMore() {
   char* at = heap.committed;
-  const bool small = at < heap.base + kRegion;
-  const std::size_t size = small ? kSmallStart : kRegion;
   if (at == heap.base + kReserve) return false;
   // The table's entries for the chunks backed now, then the chunks.
   const auto first = static_cast<std::size_t>(at - heap.base) / kChunk;
   if (!commitRegion(reinterpret_cast<char*>(heap.chunkClass + first),
-                    size / kChunk, false) ||
-      !commitRegion(at, size, !small)) {
+                    kRegion / kChunk) ||
+      !commitRegion(at, kRegion)) {
     return false;
   }
-  if (heap.watched) checkers::hide(at, size);
-  heap.committed += size;
+  if (heap.watched) checkers::hide(at, kRegion);
+  heap.committed += kRegion;
   return true;
 }
 

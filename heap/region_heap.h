@@ -5,15 +5,14 @@
 namespace bruntel {
 
 // The tool's heap for small blocks: each size class takes 4 KiB chunks of
-// one reserved address range as it grows. The range is backed 2 MiB at a
-// time, by huge pages where the kernel offers them, except for its first
-// 256 KiB, where a small run stays in small pages. A larger run then takes
-// few page faults, and a large index (a million phrases and their nodes)
-// is reached with far fewer TLB misses. Blocks are 16-byte aligned; sizes
-// above 512 bytes, and everything once the range cannot be reserved or is
-// used up, come from the system (allocateAligned). AddressSanitizer and
-// valgrind see the heap's blocks as they see malloc's. Single-threaded, as
-// the tool is.
+// one reserved address range as it grows, so that its blocks lie together
+// and a class barely used holds 4 KiB. The range is backed 2 MiB at a
+// time, in small pages (see reserveAddressRange). Blocks are 16-byte
+// aligned; sizes above 512 bytes, and everything once the range cannot be
+// reserved or is used up, come from the system (allocateAligned), which is
+// told to give its large blocks back when they are freed.
+// AddressSanitizer and valgrind see the heap's blocks as they see
+// malloc's. Single-threaded, as the tool is.
 
 // Null when no memory is left.
 void* regionAllocate(std::size_t size) noexcept;

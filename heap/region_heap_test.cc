@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "heap/region_memory.h"
 
 namespace bruntel {
 namespace {
@@ -154,68 +157,78 @@ bool adviceShows() {
   void* probe = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (probe == MAP_FAILED) return false;
-  bool shows = ::madvise(probe, kSize, MADV_HUGEPAGE) == 0 &&
-               pageFlags(probe).find(" hg ") != std::string::npos;
+  bool shows = ::madvise(probe, kSize, MADV_NOHUGEPAGE) == 0 &&
+               pageFlags(probe).find(" nh ") != std::string::npos;
   (void)::munmap(probe, kSize);
   return shows;
 }
+
+// The bytes of this process in memory, or 0 where the system does not say.
+[[maybe_unused]] std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  std::size_t resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
 #endif
 
-// The heap's first block begins its range's first chunk, 256 KiB before
-// the range's first 2 MiB boundary.
-constexpr std::size_t kSmallStart = std::size_t{256} << 10;
 constexpr std::size_t kRegion = std::size_t{2} << 20;
 
 // The heap's first block, taken before any test runs.
 void* const firstBlock = regionAllocate(512);
 
-#ifdef __linux__
-// Whether each block lies in pages with the huge-page advice its place
-// asks for: 0 when all do.
-int checkHugePageAdvice() {
-  // The page `offset` bytes into the heap, which 512-byte blocks fill
-  // from its first byte on (with a red zone after each where a checker
-  // watches).
-  struct Row {
-    std::size_t offset;
-    bool hugePages;
-  };
-  const Row rows[] = {
-      {.offset = 0, .hugePages = false},
-      {.offset = kSmallStart - 512, .hugePages = false},
-      {.offset = kSmallStart, .hugePages = true},
-      {.offset = kSmallStart + kRegion - 512, .hugePages = true},
-      {.offset = kSmallStart + kRegion, .hugePages = true},
-      {.offset = kSmallStart + 2 * kRegion + 512, .hugePages = true},
-  };
-  // In a fresh process, where the first block is the only one taken
-  // before, blocks of its class follow it one after another.
-  std::vector<char*> blocks{static_cast<char*>(firstBlock)};
-  const std::size_t needed = (kSmallStart + 2 * kRegion + 1024) / 512;
-  for (std::size_t i = 1; i < needed; ++i) {
-    blocks.push_back(static_cast<char*>(regionAllocate(512)));
-    if (!regionOwns(blocks.back()) || blocks.back() < blocks.front()) return 2;
-  }
-  int wrong = 0;
-  for (const Row& row : rows) {
-    const std::string flags = pageFlags(blocks.front() + row.offset);
-    const bool huge = flags.find(" hg ") != std::string::npos;
-    (void)std::fprintf(stderr, "%zu: %s\n", row.offset, flags.c_str());
-    if (flags.empty() || huge != row.hugePages) ++wrong;
-  }
-  return wrong == 0 ? 0 : 1;
-}
-#endif
-
-TEST(RegionHeapTest, HugePagesAreAskedForFromTheBlockJustPastTheSmallStart) {
+TEST(RegionHeapTest, KeepsItsRangeFromHugePages) {
 #ifndef __linux__
-  GTEST_SKIP() << "huge pages are asked for on Linux only";
+  GTEST_SKIP() << "huge pages are advised against on Linux only";
 #else
   if (!adviceShows())
     GTEST_SKIP() << "the system does not show huge-page advice (emulated?)";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(checkHugePageAdvice()), ::testing::ExitedWithCode(0),
-              "");
+  // The first region and one past it, which the heap backs later.
+  std::vector<void*> blocks;
+  for (std::size_t i = 0; i < (kRegion + kRegion / 2) / 512; ++i)
+    blocks.push_back(regionAllocate(512));
+  for (const void* block : {firstBlock, blocks.back()}) {
+    ASSERT_TRUE(regionOwns(block));
+    const std::string flags = pageFlags(block);
+    EXPECT_NE(flags.find(" nh "), std::string::npos) << flags;
+    EXPECT_EQ(flags.find(" hg "), std::string::npos) << flags;
+  }
+  for (void* block : blocks) regionFree(block);
+#endif
+}
+
+TEST(RegionHeapTest, TheSystemsLargeBlocksGoBackWhenFreed) {
+#if !defined(__linux__)
+  GTEST_SKIP() << "the C library's threshold is set on Linux only";
+#elif defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the system's allocator is AddressSanitizer's here";
+#else
+  if (residentBytes() == 0) GTEST_SKIP() << "the system shows no resident size";
+  // The heap has started (firstBlock), and with it the rule. A large block
+  // freed first is what would raise the C library's threshold above the
+  // ones after it, which small blocks between them would then keep.
+  constexpr std::size_t kLarge = std::size_t{384} << 10;
+  constexpr std::size_t kBlocks = 16;
+  auto touched = [] {
+    auto* block = static_cast<char*>(allocateAligned(kLarge, 16));
+    if (block != nullptr) std::memset(block, 1, kLarge);
+    return block;
+  };
+  freeAligned(touched());
+  std::vector<void*> large;
+  std::vector<void*> small;
+  for (std::size_t i = 0; i < kBlocks; ++i) {
+    large.push_back(touched());
+    ASSERT_NE(large.back(), nullptr);
+    small.push_back(allocateAligned(64, 16));
+  }
+  const std::size_t before = residentBytes();
+  for (void* block : large) freeAligned(block);
+  const std::size_t after = residentBytes();
+  EXPECT_GE(before - std::min(before, after), kBlocks * kLarge * 9 / 10)
+      << before << " bytes resident before, " << after << " after";
+  for (void* block : small) freeAligned(block);
 #endif
 }
 
@@ -232,9 +245,9 @@ TEST(RegionHeapTest, BacksWholePagesOfTheSizeTheSystemReports) {
   ASSERT_TRUE(regionOwns(firstBlock));
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(firstBlock) % pageSize, 0U)
       << "the heap backs memory from inside a page of " << pageSize;
-  // 8 MiB of blocks reach past the small start into the regions after it;
-  // each comes from the heap's range, none from the fallback a failed
-  // commit would take.
+  // 8 MiB of blocks reach into the regions after the first; each comes
+  // from the heap's range, none from the fallback a failed commit would
+  // take.
   std::vector<void*> blocks;
   for (int i = 0; i < 16384; ++i) {
     blocks.push_back(regionAllocate(512));
@@ -257,7 +270,8 @@ TEST(RegionHeapTest, TheReservedRangeIsSixteenGibibytesOnA64BitSystem) {
       {.pointerBytes = 4, .reserve = std::uint64_t{512} << 20},
   };
   ASSERT_TRUE(regionOwns(firstBlock));
-  char* base = static_cast<char*>(firstBlock) - (kRegion - kSmallStart);
+  // The first block begins the range.
+  char* base = static_cast<char*>(firstBlock);
   for (const Row& row : rows) {
     if (row.pointerBytes != sizeof(void*)) continue;
     const auto reserve = static_cast<std::size_t>(row.reserve);

@@ -12,9 +12,9 @@ char* reserveAddressRange(std::size_t size) noexcept {
       ::VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS));
 }
 
-// Large pages on Windows need a privilege ordinary users lack; the region
-// is committed in small pages.
-bool commitRegion(char* at, std::size_t size, bool) noexcept {
+// Large pages on Windows need a privilege ordinary users lack: the range
+// is committed in small pages anyway.
+bool commitRegion(char* at, std::size_t size) noexcept {
   return ::VirtualAlloc(at, size, MEM_COMMIT, PAGE_READWRITE) != nullptr;
 }
 
@@ -27,5 +27,10 @@ void* allocateAligned(std::size_t size, std::size_t alignment) noexcept {
 }
 
 void freeAligned(void* block) noexcept { ::_aligned_free(block); }
+
+// Nothing to set: msvcrt's heap has no such threshold, and takes blocks of
+// about 512 KiB and more from the system directly, giving them back when
+// they are freed.
+void returnLargeBlocksWhenFreed() noexcept {}
 
 }  // namespace bruntel

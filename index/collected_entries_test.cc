@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <new>
@@ -97,6 +98,34 @@ int leastHeight(std::size_t count) {
   int height = 0;
   for (std::size_t most = 0; most < count; most = most * 7 + 6) ++height;
   return height;
+}
+
+TEST(CollectedEntriesTest,
+     PhrasesMadeToCollideUnderOneKeyProbeLittleUnderAnother) {
+  // Phrases whose hashes under a known key begin with the same 11 bits,
+  // found by trying numbered phrases, as someone who knew the key could:
+  // in the table of 2^11 slots that a first batch of 1,000 gets, each
+  // would look for its slot where all before it did, and probe past them.
+  const HashKey known{.low = 0x0123456789abcdefu, .high = 0xfedcba9876543210u};
+  std::vector<std::string> planted;
+  for (std::uint64_t n = 0; planted.size() < 1000; ++n) {
+    const std::string phrase = "collide " + std::to_string(n);
+    if (phraseHash(known, phrase.data(), phrase.size()) >> 53 == 0)
+      planted.push_back(phrase);
+  }
+  auto probesPerPhrase = [&planted](const HashKey& key) {
+    CollectedEntries collection(key);
+    std::vector<IndexEntry> batch;
+    for (const std::string& phrase : planted) batch.emplace_back(phrase, "c");
+    EXPECT_EQ(collection.add(batch), nullptr);
+    return static_cast<double>(collection.probes()) /
+           static_cast<double>(planted.size());
+  };
+  // The planted phrases do collide under the key they were made for.
+  EXPECT_GT(probesPerPhrase(known), 100);
+  // Under any other, as under the run's own, they spread.
+  EXPECT_LT(probesPerPhrase({.low = 1, .high = 2}), 3);
+  EXPECT_LT(probesPerPhrase(HashKey::fresh()), 3);
 }
 
 TEST(CollectedEntriesTest, BuiltTreeKeepsEveryRuleAndTheModelsOrderAtAnySize) {
@@ -330,11 +359,8 @@ TEST(CollectedEntriesTest, RunningOutOfMemoryKeepsWholeEntriesAndLeaksNothing) {
 
   std::optional<IndexTree> tree;
   std::vector<std::vector<IndexEntry>> entries;
-  std::size_t liveBefore = 0;
-  bool threw = false;
-  std::size_t injected = test::sweepAllocationFailures(
+  std::size_t injected = test::sweepKeepingWhatIsWhole(
       [&] {
-        liveBefore = test::liveAllocations();
         tree.emplace();
         entries.clear();
         for (const Batch& batch : batches) {
@@ -349,21 +375,15 @@ TEST(CollectedEntriesTest, RunningOutOfMemoryKeepsWholeEntriesAndLeaksNothing) {
         }
       },
       [&] {
-        threw = false;
-        try {
-          for (std::size_t b = 0; b < entries.size(); ++b) {
-            const IndexEntry* refused = tree->insertEntries(entries[b]);
-            EXPECT_EQ(refused, batches[b].repeatAt
-                                   ? &entries[b][*batches[b].repeatAt]
-                                   : nullptr);
-          }
-          tree->complete();
-        } catch (const std::bad_alloc&) {
-          threw = true;
+        for (std::size_t b = 0; b < entries.size(); ++b) {
+          const IndexEntry* refused = tree->insertEntries(entries[b]);
+          EXPECT_EQ(refused, batches[b].repeatAt
+                                 ? &entries[b][*batches[b].repeatAt]
+                                 : nullptr);
         }
+        tree->complete();
       },
       [&](bool triggered) {
-        EXPECT_EQ(threw, triggered);
         EXPECT_EQ(test::checkTree(*tree), "");
         if (triggered) {
           expectOnlyWholeOffered(*tree, entries, offered);
@@ -373,9 +393,10 @@ TEST(CollectedEntriesTest, RunningOutOfMemoryKeepsWholeEntriesAndLeaksNothing) {
         } else {
           EXPECT_EQ(contentsOf(*tree), whole);
         }
+      },
+      [&] {
         tree.reset();
         entries = std::vector<std::vector<IndexEntry>>();
-        EXPECT_EQ(test::liveAllocations(), liveBefore);
       });
   RecordProperty("failed_allocations", static_cast<int>(injected));
   // The build's nodes among them.

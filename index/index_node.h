@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "index/index_entry.h"
-#include "index/index_tree.h"
 
-// Private to index/: the tree's nodes, for the tree's own code, its tests
-// and testing/'s tree check.
+// Private to index/: the nodes of a tree, and the search and the
+// one-by-one insertion of the tree's contract over them, for the tree's own
+// code, its tests and testing/'s tree check.
 
 namespace bruntel {
 
@@ -28,31 +28,18 @@ struct IndexNode {
 struct FindResult {
   bool present = false;
   IndexNode* node = nullptr;  // null only when the tree is empty
-  int position = 0;           // entries in `node` that sort before the key
+  int position = 0;  // the equal entry's slot, or the entries before the key
 };
 
-// The nodes, built first if they are not yet (IndexTree::complete).
-struct IndexTree::Nodes {
-  static std::unique_ptr<IndexNode>& root(IndexTree& tree) {
-    tree.complete();
-    return tree.root;
-  }
-  static const std::unique_ptr<IndexNode>& root(const IndexTree& tree) {
-    tree.complete();
-    return tree.root;
-  }
-};
+// Searches the tree under `root`, null when it is empty, from the root
+// down, by a binary search in each node.
+FindResult findEntry(IndexNode* root, const IndexEntry& key);
 
-// The link that holds the root, which a split of the root replaces.
-inline std::unique_ptr<IndexNode>& rootLink(IndexTree& tree) {
-  return IndexTree::Nodes::root(tree);
-}
-// Null while the tree is empty.
-inline IndexNode* rootNode(IndexTree& tree) { return rootLink(tree).get(); }
-inline const IndexNode* rootNode(const IndexTree& tree) {
-  return IndexTree::Nodes::root(tree).get();
-}
-
-FindResult findEntry(const IndexTree& tree, const IndexEntry& key);
+// Moves `carry` into the tree whose root `root` links, at `where`, which
+// findEntry gave for it; splits the full nodes on the way up, and the root
+// too when it is full. Exhausted memory throws std::bad_alloc before
+// anything changes, `carry` still holding its phrase.
+void insertAt(std::unique_ptr<IndexNode>& root, IndexEntry& carry,
+              const FindResult& where);
 
 }  // namespace bruntel

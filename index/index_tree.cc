@@ -1,109 +1,27 @@
 #include "index/index_tree.h"
 
-#include <cstdint>
-#include <cstring>
-#include <new>
+#include <cstddef>
 #include <utility>
 
-#include "index/batch_insertion.h"
 #include "index/collected_entries.h"
 #include "index/index_node.h"
-#include "index/node_insertion.h"
-#include "index/node_search.h"
 #include "index/out_of_memory.h"
-#include "index/prefetch.h"
 
 namespace bruntel {
 namespace {
 
-constexpr int kMaxEntries = IndexNode::kMaxEntries;
-constexpr int kKeep = 3;  // entries each half keeps when a full node splits
-// A tree of 3-entry nodes this deep would hold more entries than memory.
-constexpr int kMaxHeight = 48;
-
-// The nodes one insertion will need, allocated up front; those not taken
-// are freed again.
-class SpareNodes {
- public:
-  explicit SpareNodes(int count) {
-    for (; allocated < count; ++allocated) {
-      nodes[allocated] = new (std::nothrow) IndexNode;
-      if (nodes[allocated] == nullptr) {
-        release();
-        throwOutOfMemory();
-      }
-    }
-  }
-  SpareNodes(const SpareNodes&) = delete;
-  SpareNodes& operator=(const SpareNodes&) = delete;
-  ~SpareNodes() { release(); }
-
-  std::unique_ptr<IndexNode> take() {
-    return std::unique_ptr<IndexNode>(nodes[taken++]);
-  }
-
- private:
-  void release() {
-    for (int i = taken; i < allocated; ++i) delete nodes[i];
-    taken = allocated;
-  }
-
-  IndexNode* nodes[kMaxHeight + 1];  // the first `allocated` are set
-  int allocated = 0;
-  int taken = 0;
-};
-
-void adopt(IndexNode& node, std::unique_ptr<IndexNode>& child,
-           std::unique_ptr<IndexNode> link) {
-  child = std::move(link);
-  if (child) child->parent = &node;
+// A node's entries and links, which lie wherever the node was made.
+void prefetchNode(const IndexNode* node) {
+  const char* bytes = reinterpret_cast<const char*>(node);
+  for (std::size_t offset = 0; offset < sizeof(IndexNode); offset += 64)
+    __builtin_prefetch(bytes + offset);
 }
 
-// Puts `carry` at `pos` of a node that has room, with `right` behind it.
-void insertIntoNode(IndexNode& node, int pos, IndexEntry& carry,
-                    std::unique_ptr<IndexNode> right) {
-  for (int i = node.count; i > pos; --i) {
-    node.entries[i] = std::move(node.entries[i - 1]);
-    node.children[i + 1] = std::move(node.children[i]);
-  }
-  node.entries[pos] = std::move(carry);
-  adopt(node, node.children[pos + 1], std::move(right));
-  ++node.count;
-}
-
-// Splits a full node that must take `carry` at `pos` with `right` behind
-// it, into itself and `fresh`. Afterwards `carry` is the median, to be
-// placed in the parent, and the returned link is `fresh`. Only what moves
-// to `fresh` is touched beyond the node itself.
-std::unique_ptr<IndexNode> splitNode(IndexNode& node, int pos,
-                                     IndexEntry& carry,
-                                     std::unique_ptr<IndexNode> right,
-                                     std::unique_ptr<IndexNode> fresh) {
-  // The entries after the median and the links around them move on; the
-  // median is carry itself when its place is the middle.
-  const int from = pos <= kKeep ? kKeep : kKeep + 1;
-  for (int i = from; i < kMaxEntries; ++i)
-    fresh->entries[i - from] = std::move(node.entries[i]);
-  fresh->count = static_cast<std::int16_t>(kMaxEntries - from);
-  const int link = pos < kKeep ? kKeep : kKeep + 1;
-  const int slot = pos == kKeep ? 1 : 0;
-  for (int i = link; i <= kMaxEntries; ++i)
-    adopt(*fresh, fresh->children[slot + i - link],
-          std::move(node.children[i]));
-  node.count = kKeep;
-  if (pos == kKeep) {
-    adopt(*fresh, fresh->children[0], std::move(right));
-    return fresh;
-  }
-  IndexEntry median = std::move(node.entries[pos < kKeep ? kKeep - 1 : kKeep]);
-  if (pos < kKeep) {
-    node.count = kKeep - 1;
-    insertIntoNode(node, pos, carry, std::move(right));
-  } else {
-    insertIntoNode(*fresh, pos - kKeep - 1, carry, std::move(right));
-  }
-  carry = std::move(median);
-  return fresh;
+// All the node's phrases at once: they lie wherever they were allocated,
+// and fetched together they cost one miss instead of one each.
+void prefetchPhrases(const IndexNode& node) {
+  for (int i = 0; i < node.count; ++i)
+    __builtin_prefetch(node.entries[i].text.get());
 }
 
 // Calls `visit(entry)` for every entry under `node` in order. A visitor
@@ -132,18 +50,16 @@ void walk(const IndexNode& node, const Visit& visit) {
 }  // namespace
 
 IndexTree::IndexTree() = default;
-IndexTree::IndexTree(const BatchLimits& limits) : limits(limits) {}
 IndexTree::~IndexTree() = default;
 
-FindResult findEntry(const IndexTree& tree, const IndexEntry& key) {
-  const std::unique_ptr<IndexNode>& root = IndexTree::Nodes::root(tree);
-  if (!root) return {};
-  return findEntryBelow(*root, key);
+const IndexNode* IndexTree::rootNode() const {
+  complete();
+  return root.get();
 }
 
 bool IndexTree::contains(const IndexEntry& key) const {
   if (collected) return collected->contains(key);
-  return findEntry(*this, key).present;
+  return findEntry(root.get(), key).present;
 }
 
 void IndexTree::complete() const {
@@ -154,11 +70,12 @@ void IndexTree::complete() const {
 }
 
 bool IndexTree::insertEntry(const IndexEntry& key) {
-  FindResult where = findEntry(*this, key);
+  complete();
+  const FindResult where = findEntry(root.get(), key);
   if (where.present) return false;
   IndexEntry carry(key);
   if (key.text && !carry.text) throwOutOfMemory();
-  insertOwned(*this, carry, where);
+  insertAt(root, carry, where);
   return true;
 }
 
@@ -167,64 +84,26 @@ const IndexEntry* IndexTree::insertEntries(std::span<IndexEntry> entries) {
     if (!collected) collected = std::make_unique<CollectedEntries>();
     return collected->add(entries);
   }
-  return insertBatch(*this, entries, limits);
-}
-
-IndexNode* insertOwned(IndexTree& tree, IndexEntry& carry,
-                       const FindResult& where) {
-  // Allocate every node the insertion needs before touching the tree, so
-  // that running out of memory leaves it as it was: one per full node on
-  // the way up, and a new root if the splits reach the top.
-  int needed = 0;
-  IndexNode* node = where.node;
-  while (node != nullptr && node->count == kMaxEntries) {
-    ++needed;
-    node = node->parent;
+  for (IndexEntry& entry : entries) {
+    const FindResult where = findEntry(root.get(), entry);
+    if (where.present) return &entry;
+    insertAt(root, entry, where);
   }
-  if (node == nullptr) ++needed;
-  SpareNodes spare(needed);
-
-  std::unique_ptr<IndexNode> right;
-  node = where.node;
-  int pos = where.position;
-  // Where the new entry settles: it goes up with a split only while it is
-  // the median.
-  IndexNode* home = nullptr;
-  while (node != nullptr) {
-    if (node->count < kMaxEntries) {
-      insertIntoNode(*node, pos, carry, std::move(right));
-      return home != nullptr ? home : node;
-    }
-    right = splitNode(*node, pos, carry, std::move(right), spare.take());
-    if (home == nullptr && pos != kKeep)
-      home = pos < kKeep ? node : right.get();
-    IndexNode* split = node;
-    node = node->parent;
-    if (node != nullptr) pos = childSlot(*node, *split);
-  }
-  std::unique_ptr<IndexNode> newRoot = spare.take();
-  newRoot->count = 1;
-  newRoot->entries[0] = std::move(carry);
-  std::unique_ptr<IndexNode>& root = rootLink(tree);
-  adopt(*newRoot, newRoot->children[0], std::move(root));
-  adopt(*newRoot, newRoot->children[1], std::move(right));
-  root = std::move(newRoot);
-  return home != nullptr ? home : root.get();
+  return nullptr;
 }
 
 void IndexTree::forEachEntry(Visitor visitor, void* data) const {
-  complete();
-  if (!root) return;
-  prefetchPhrases(*root);
-  walk<true>(*root, [visitor, data](const IndexEntry& entry) {
-    visitor(entry, data);
-  });
+  const IndexNode* top = rootNode();
+  if (top == nullptr) return;
+  prefetchPhrases(*top);
+  walk<true>(
+      *top, [visitor, data](const IndexEntry& entry) { visitor(entry, data); });
 }
 
 void IndexTree::forEachContext(ContextVisitor visitor, void* data) const {
-  complete();
-  if (!root) return;
-  walk<false>(*root, [visitor, data](const IndexEntry& entry) {
+  const IndexNode* top = rootNode();
+  if (top == nullptr) return;
+  walk<false>(*top, [visitor, data](const IndexEntry& entry) {
     visitor(entry.context, data);
   });
 }

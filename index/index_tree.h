@@ -11,21 +11,6 @@ namespace bruntel {
 struct IndexNode;        // index/index_node.h
 class CollectedEntries;  // index/collected_entries.h
 
-// When a batch goes in sorted, and in what pieces. The defaults suit large
-// trees; tests and fuzzers set them small, so that the sorted path, the
-// group searches and the split by first byte run on small trees.
-struct BatchLimits {
-  // Keys inserted by one sort; a larger batch is taken in pieces.
-  std::size_t sortedBatch = 2048;
-  // Below this height each key's search starts where the one before it
-  // ended; from this height on, the searches of a group go down side by
-  // side from where their paths part, so that their misses overlap. A tree
-  // this low stays in the caches, where there are few misses to overlap.
-  int minGroupHeight = 7;
-  // Keys whose searches run side by side, so that their misses overlap.
-  std::size_t searchGroup = 32;
-};
-
 // The ordered, duplicate-free index of a run: a B-tree of nodes holding 3
 // to 6 entries (the root 1 to 6), all leaves at one depth, every child's
 // `parent` pointing back at its node. Entries are never removed, so a node,
@@ -34,7 +19,8 @@ struct BatchLimits {
 // While the tree has no nodes, insertEntries only takes its entries in,
 // refusing repeats as it would, and the nodes of all of them are built at
 // once when first needed (see complete): that costs far less than a search
-// of the tree for each.
+// of the tree for each, whatever the phrases. Once it has nodes, every
+// insertion goes in one by one.
 //
 // Exhausted memory throws std::bad_alloc; every insertion is then either
 // whole or not made at all.
@@ -43,8 +29,6 @@ class IndexTree {
   using Visitor = void (*)(const IndexEntry& entry, void* data);
 
   IndexTree();
-  // A tree whose insertEntries takes batches with `limits`.
-  explicit IndexTree(const BatchLimits& limits);
   IndexTree(const IndexTree&) = delete;
   IndexTree& operator=(const IndexTree&) = delete;
   ~IndexTree();
@@ -94,15 +78,15 @@ class IndexTree {
         &visit);
   }
 
-  // How index/'s own code reaches the nodes: defined in index/index_node.h,
-  // which only index/ and testing/'s tree check include.
-  struct Nodes;
+  // The root node, null while the tree is empty; see complete. Its type
+  // is private to index/ (index/index_node.h), whose own code and the tree
+  // check of testing/ read it.
+  const IndexNode* rootNode() const;
 
  private:
   // Both set by complete, which reading does first.
   mutable std::unique_ptr<IndexNode> root;
   mutable std::unique_ptr<CollectedEntries> collected;
-  BatchLimits limits;
 };
 
 }  // namespace bruntel

@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "index/batch_insertion.h"
 #include "index/index_node.h"
-#include "index/node_insertion.h"
 #include "testing/alloc_fail.h"
 #include "testing/tree_check.h"
 
 namespace bruntel {
 namespace {
+
+using test::entriesOf;
 
 std::vector<std::string> phrasesOf(const IndexTree& tree) {
   std::vector<std::string> phrases;
@@ -50,29 +50,36 @@ std::vector<std::vector<std::string>> threeOrders(int count, unsigned seed) {
   return {sorted, descending, shuffled};
 }
 
+// A tree of `phrases`, inserted one by one, so that it has nodes from its
+// first entry on.
+void fillOneByOne(IndexTree& tree, const std::vector<std::string>& phrases,
+                  const std::string& context) {
+  for (const std::string& p : phrases)
+    ASSERT_TRUE(tree.insertEntry(IndexEntry(p, context)));
+}
+
 TEST(IndexTreeTest, FirstInsertCreatesRootLeaf) {
   IndexTree tree;
-  EXPECT_FALSE(findEntry(tree, IndexEntry("x", "")).present);
-  EXPECT_EQ(findEntry(tree, IndexEntry("x", "")).node, nullptr);
+  EXPECT_EQ(tree.rootNode(), nullptr);
+  EXPECT_FALSE(tree.contains(IndexEntry("only", "")));
   ASSERT_TRUE(tree.insertEntry(IndexEntry("only", "C")));
-  ASSERT_NE(rootNode(tree), nullptr);
-  EXPECT_EQ(rootNode(tree)->count, 1);
-  EXPECT_TRUE(rootNode(tree)->isLeaf());
-  auto found = findEntry(tree, IndexEntry("only", ""));
-  EXPECT_TRUE(found.present);
-  EXPECT_EQ(found.node, rootNode(tree));
-  EXPECT_EQ(found.position, 0);
+  const IndexNode* root = tree.rootNode();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->count, 1);
+  EXPECT_TRUE(root->isLeaf());
+  EXPECT_STREQ(root->entries[0].text.get(), "only");
+  EXPECT_TRUE(tree.contains(IndexEntry("only", "")));
 }
 
 TEST(IndexTreeTest, SeventhInsertSplitsRoot) {
   IndexTree tree;
   for (const char* p : {"g", "c", "e", "a", "f", "b"})
     ASSERT_TRUE(tree.insertEntry(IndexEntry(p, p)));
-  EXPECT_EQ(rootNode(tree)->count, 6);
-  EXPECT_TRUE(rootNode(tree)->isLeaf());
+  EXPECT_EQ(tree.rootNode()->count, 6);
+  EXPECT_TRUE(tree.rootNode()->isLeaf());
   ASSERT_TRUE(tree.insertEntry(IndexEntry("d", "d")));
 
-  const IndexNode* root = rootNode(tree);
+  const IndexNode* root = tree.rootNode();
   ASSERT_EQ(root->count, 1);
   EXPECT_STREQ(root->entries[0].text.get(), "d");
   EXPECT_STREQ(root->entries[0].context, "d");
@@ -98,7 +105,7 @@ TEST(IndexTreeTest, SplitKeepsTheThreeSmallestAndMovesTheMedianUpFromAnySlot) {
 
     std::vector<std::string> all = {"b", "d", "f", "h", "j", "l", key};
     std::sort(all.begin(), all.end());
-    const IndexNode* root = rootNode(tree);
+    const IndexNode* root = tree.rootNode();
     ASSERT_EQ(root->count, 1);
     EXPECT_EQ(root->entries[0].text.get(), all[3]);
     EXPECT_EQ(root->entries[0].context, all[3]);
@@ -117,42 +124,46 @@ TEST(IndexTreeTest, SplitKeepsTheThreeSmallestAndMovesTheMedianUpFromAnySlot) {
   }
 }
 
-TEST(IndexTreeTest, AbsentKeyGivesLeafAndSlotWhereItBelongs) {
-  IndexTree tree;
-  for (const char* p : {"b", "d", "f"})
-    ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "")));
-  struct Row {
-    const char* key;
-    bool present;
-    int position;
-  };
-  const Row rows[] = {{"a", false, 0},
-                      {"b", true, 0},
-                      {"c", false, 1},
-                      {"f", true, 2},
-                      {"g", false, 3}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.key);
-    auto found = findEntry(tree, IndexEntry(row.key, ""));
-    EXPECT_EQ(found.present, row.present);
-    EXPECT_EQ(found.position, row.position);
-    EXPECT_EQ(tree.contains(IndexEntry(row.key, "")), row.present);
+TEST(IndexTreeTest, SearchGivesTheLeafAndSlotWhereAnAbsentKeyBelongs) {
+  // The search on nodes alone, as the tree holds them: ten numbered
+  // phrases, whose root splits, with every other one missing.
+  std::unique_ptr<IndexNode> root;
+  EXPECT_EQ(findEntry(root.get(), IndexEntry("x", "")).node, nullptr);
+  const std::vector<std::string> phrases = numbered(20);
+  for (std::size_t i = 0; i < phrases.size(); i += 2) {
+    IndexEntry carry(phrases[i], "");
+    insertAt(root, carry, findEntry(root.get(), carry));
+  }
+  ASSERT_EQ(test::checkNodes(root.get()), "");
+  for (std::size_t i = 0; i < phrases.size(); ++i) {
+    SCOPED_TRACE(phrases[i]);
+    const FindResult found = findEntry(root.get(), IndexEntry(phrases[i], ""));
+    ASSERT_NE(found.node, nullptr);
+    EXPECT_EQ(found.present, i % 2 == 0);
+    const IndexEntry* begin = found.node->entries;
+    const IndexEntry* end = begin + found.node->count;
+    if (found.present) {
+      EXPECT_EQ(begin[found.position].text.get(), phrases[i]);
+      continue;
+    }
+    // A leaf, and the slot between the phrases it falls between.
+    EXPECT_TRUE(found.node->isLeaf());
+    const IndexEntry key(phrases[i], "");
+    EXPECT_EQ(std::lower_bound(begin, end, key, sortsBefore) - begin,
+              found.position);
   }
 }
 
 TEST(IndexTreeTest, DuplicateIsRefusedWhateverTheContextAndTreeUnchanged) {
   IndexTree tree;
   std::vector<std::string> phrases = numbered(50);
-  for (const auto& p : phrases)
-    ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "FIRST")));
+  fillOneByOne(tree, phrases, "FIRST");
+  const test::Entries before = entriesOf(tree);
   IndexEntry again("phrase 00017", "OTHER");
   EXPECT_FALSE(tree.insertEntry(again));
   EXPECT_FALSE(tree.insertEntry(IndexEntry("phrase 00017", "FIRST")));
   EXPECT_STREQ(again.text.get(), "phrase 00017");  // the caller keeps its key
-  EXPECT_EQ(phrasesOf(tree), phrases);
-  auto found = findEntry(tree, again);
-  ASSERT_TRUE(found.present);
-  EXPECT_STREQ(found.node->entries[found.position].context, "FIRST");
+  EXPECT_EQ(entriesOf(tree), before);
 }
 
 TEST(IndexTreeTest, CaseVariantsAreDistinctPhrases) {
@@ -167,12 +178,11 @@ TEST(IndexTreeTest, CaseVariantsAreDistinctPhrases) {
 }
 
 TEST(IndexTreeTest, KeepsEveryInvariantAfterEachInsertionInAnyOrder) {
-  for (const std::vector<std::string>& phrases : threeOrders(3000, 20261222)) {
-    const std::vector<std::string>* order = &phrases;
+  for (const std::vector<std::string>& order : threeOrders(3000, 20261222)) {
     IndexTree tree;
     std::set<std::string> model;
-    for (std::size_t i = 0; i < order->size(); ++i) {
-      const std::string& phrase = (*order)[i];
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::string& phrase = order[i];
       ASSERT_TRUE(tree.insertEntry(IndexEntry(phrase, "C")));
       model.insert(phrase);
       // A full walk after each insertion of the first few hundred, then
@@ -182,35 +192,11 @@ TEST(IndexTreeTest, KeepsEveryInvariantAfterEachInsertionInAnyOrder) {
         if (::testing::Test::HasFailure()) return;
       }
       // Re-inserting any earlier phrase must be refused.
-      ASSERT_FALSE(tree.insertEntry(IndexEntry((*order)[i / 2], "D")));
+      ASSERT_FALSE(tree.insertEntry(IndexEntry(order[i / 2], "D")));
     }
     checkTree(tree);
     EXPECT_EQ(phrasesOf(tree),
               std::vector<std::string>(model.begin(), model.end()));
-  }
-}
-
-TEST(IndexTreeTest, AnInsertionGivesTheNodeThatHoldsTheNewEntry) {
-  // Ascending, descending and shuffled phrases split nodes with the new
-  // entry in every slot: kept on the left, moved to the right, or going up
-  // as the median, through one split or several.
-  for (const std::vector<std::string>& order : threeOrders(2000, 7)) {
-    IndexTree tree;
-    for (const std::string& phrase : order) {
-      IndexEntry entry(phrase, "C");
-      const char* text = entry.text.get();
-      const IndexNode* home = insertOwned(tree, entry, findEntry(tree, entry));
-      ASSERT_NE(home, nullptr);
-      const IndexEntry* begin = home->entries;
-      EXPECT_NE(std::find_if(begin, begin + home->count,
-                             [text](const IndexEntry& held) {
-                               return held.text.get() == text;
-                             }),
-                begin + home->count)
-          << phrase;
-      if (::testing::Test::HasFailure()) return;
-    }
-    checkTree(tree);
   }
 }
 
@@ -220,10 +206,11 @@ TEST(IndexTreeTest, RunningOutOfMemoryLeavesTheTreeAsItWas) {
   // insertion makes in turn.
   IndexTree tree;
   const IndexEntry key("zzz", "C");
-  auto fullPathHeight = [&tree, &key] {
+  // The path of a phrase above all others is the last link of each node.
+  auto fullPathHeight = [&tree] {
     int height = 0;
-    for (const IndexNode* n = findEntry(tree, key).node; n != nullptr;
-         n = n->parent) {
+    for (const IndexNode* n = tree.rootNode(); n != nullptr;
+         n = n->children[n->count].get()) {
       if (n->count != 6) return 0;
       ++height;
     }
@@ -249,35 +236,11 @@ TEST(IndexTreeTest, RunningOutOfMemoryLeavesTheTreeAsItWas) {
   checkTree(tree);
 }
 
-using Contents = std::vector<std::pair<std::string, std::string>>;
-
-Contents contentsOf(const IndexTree& tree) {
-  Contents contents;
-  tree.forEachEntry([&](const IndexEntry& e) {
-    contents.emplace_back(e.text.get(), e.context);
-  });
-  return contents;
-}
-
-int heightOf(const IndexTree& tree) {
-  int height = 0;
-  for (const IndexNode* n = rootNode(tree); n; n = n->children[0].get())
-    ++height;
-  return height;
-}
-
-// Limits that send batches into a tree of a few hundred entries sorted, in
-// small pieces and groups.
-constexpr BatchLimits kSmallLimits{
-    .sortedBatch = 16, .minGroupHeight = 3, .searchGroup = 5};
-
-// Inserts `batch` into `tree` with `limits`, or with insertEntries when
-// there are none, and into `twin`, which holds the same entries, one by
-// one; both must end alike.
+// Inserts `batch` into `tree` with insertEntries, and into `twin`, which
+// holds the same entries, one by one; both must end alike.
 void expectSameAsOneByOne(IndexTree& tree, IndexTree& twin,
                           const std::vector<std::string>& batch,
-                          std::size_t expectedAdded,
-                          const std::optional<BatchLimits>& limits) {
+                          std::size_t expectedAdded) {
   std::vector<IndexEntry> entries;
   for (std::size_t i = 0; i < batch.size(); ++i)
     entries.emplace_back(batch[i], "b" + std::to_string(i));
@@ -288,8 +251,7 @@ void expectSameAsOneByOne(IndexTree& tree, IndexTree& twin,
     ++oneByOne;
   }
   ASSERT_EQ(oneByOne, expectedAdded);
-  const IndexEntry* refused = limits ? insertBatch(tree, entries, *limits)
-                                     : tree.insertEntries(entries);
+  const IndexEntry* refused = tree.insertEntries(entries);
   if (expectedAdded < entries.size()) {
     EXPECT_EQ(refused, &entries[expectedAdded]);
   } else {
@@ -299,12 +261,13 @@ void expectSameAsOneByOne(IndexTree& tree, IndexTree& twin,
     SCOPED_TRACE(i);
     if (i < expectedAdded) {
       EXPECT_EQ(entries[i].text, nullptr);  // handed over to the tree
+      EXPECT_EQ(entries[i].length, 0u);
     } else {
       ASSERT_NE(entries[i].text, nullptr);  // left as it was
-      EXPECT_EQ(entries[i].text.get(), batch[i]);
+      EXPECT_EQ(entries[i].phrase(), batch[i]);
     }
   }
-  EXPECT_EQ(contentsOf(tree), contentsOf(twin));
+  EXPECT_EQ(entriesOf(tree), entriesOf(twin));
   checkTree(tree);
 }
 
@@ -328,149 +291,25 @@ TEST(IndexTreeTest, InsertEntriesAddsWhatInsertingOneByOneAddsUpToARefusal) {
        1},
       {"first entry refused", {"phrase 00000", "a"}, 0},
   };
-  // A low tree, in which each key's search starts where the one before it
-  // ended, through the tree's own limits; and one high enough for small
-  // limits to search in groups.
-  struct Fill {
-    int phrases;
-    std::optional<BatchLimits> limits;
-  };
-  for (const Fill& fill : {Fill{10, {}}, Fill{400, kSmallLimits}}) {
-    std::vector<std::string> phrases = numbered(fill.phrases);
+  // A tree with nodes, low and a few levels high, takes each entry in one
+  // by one (a fresh tree's collection has tests of its own).
+  for (int filled : {10, 400}) {
+    std::vector<std::string> phrases = numbered(filled);
     std::shuffle(phrases.begin(), phrases.end(), std::mt19937(5));
     for (const Row& row : rows) {
-      SCOPED_TRACE(std::string(row.name) + " / " +
-                   std::to_string(fill.phrases));
+      SCOPED_TRACE(std::string(row.name) + " / " + std::to_string(filled));
       IndexTree tree;
       IndexTree twin;
-      for (const std::string& p : phrases) {
-        ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "T")));
-        ASSERT_TRUE(twin.insertEntry(IndexEntry(p, "T")));
-      }
-      if (fill.limits) {
-        ASSERT_GE(heightOf(tree), fill.limits->minGroupHeight);
-      }
-      expectSameAsOneByOne(tree, twin, row.batch, row.added, fill.limits);
-    }
-  }
-}
-
-TEST(IndexTreeTest, InsertEntriesMatchesOneByOneOnLargeBatches) {
-  // Batches longer than one sort takes, with repeats planted at chosen
-  // places: a repeat of a phrase in the tree, or of one earlier in the
-  // batch. Positions are counted in sorted pieces.
-  constexpr std::size_t kPiece = kSmallLimits.sortedBatch;
-  struct Plant {
-    std::size_t at;
-    std::optional<std::size_t>
-        of;  // an earlier batch position; else a tree phrase
-  };
-  struct Row {
-    const char* name;
-    std::size_t size;
-    std::vector<Plant> plants;
-    std::size_t added;
-  };
-  const Row rows[] = {
-      {"no repeats", 4 * kPiece + 5, {}, 4 * kPiece + 5},
-      {"a tree phrase late",
-       3 * kPiece,
-       {{.at = 3 * kPiece - 3, .of = {}}},
-       3 * kPiece - 3},
-      {"an early phrase again far on",
-       3 * kPiece,
-       {{.at = 2 * kPiece + 1, .of = 10}},
-       2 * kPiece + 1},
-      {"repeat across a sort's edge",
-       kPiece + 1,
-       {{.at = kPiece, .of = kPiece - 1}},
-       kPiece},
-      {"two repeats, the later-read sorts first",
-       4 * kPiece,
-       {{.at = 2 * kPiece + 3, .of = {}}, {.at = 3 * kPiece, .of = 5}},
-       2 * kPiece + 3},
-      {"one entry", 1, {}, 1},
-      {"last of a few", 7, {{.at = 6, .of = 0}}, 6},
-  };
-  // The small limits, and the least that can be set: every piece and
-  // every group of one entry, and a sorted path from the first entry on.
-  const BatchLimits limitSets[] = {
-      kSmallLimits,
-      {.sortedBatch = 1, .minGroupHeight = 1, .searchGroup = 1},
-      {.sortedBatch = kPiece, .minGroupHeight = 1, .searchGroup = kPiece}};
-  for (const BatchLimits& limits : limitSets) {
-    SCOPED_TRACE(limits.sortedBatch);
-    std::mt19937 random(20261222);
-    auto freshPhrase = [&random] {
-      std::string p;
-      for (int i = 0; i < 10; ++i) p += static_cast<char>('a' + random() % 26);
-      return p;
-    };
-    IndexTree tree;
-    IndexTree twin;
-    std::vector<std::string> inTree;
-    for (int i = 0; i < 2000; ++i) {
-      inTree.push_back(freshPhrase());
-      ASSERT_TRUE(tree.insertEntry(IndexEntry(inTree.back(), "T")));
-      ASSERT_TRUE(twin.insertEntry(IndexEntry(inTree.back(), "T")));
-    }
-    ASSERT_GE(heightOf(tree), limits.minGroupHeight);
-    const std::string largestInTree =
-        *std::max_element(inTree.begin(), inTree.end());
-    for (const Row& row : rows) {
-      SCOPED_TRACE(row.name);
-      std::vector<std::string> batch;
-      for (std::size_t i = 0; i < row.size; ++i) batch.push_back(freshPhrase());
-      // Position 5 sorts before every other phrase and a tree phrase after
-      // them, so that a repeat of the one sorts before a repeat of the
-      // other.
-      if (row.size > 5) batch[5] = std::string("0") + row.name;
-      for (const Plant& plant : row.plants)
-        batch[plant.at] = plant.of ? batch[*plant.of] : largestInTree;
-      expectSameAsOneByOne(tree, twin, batch, row.added, limits);
-    }
-  }
-}
-
-TEST(IndexTreeTest, PiecesOfTheTreesOwnSizeMatchOneByOne) {
-  // Pieces of the default 2,048 keys and a shorter last one, whose sort
-  // goes by first byte first: first bytes of every value but NUL, runs of
-  // one first byte, phrases alike in their first eight bytes, and a repeat
-  // read late of a phrase that sorts early.
-  std::mt19937 random(7);
-  std::vector<std::string> batch;
-  for (int i = 0; i < 4000; ++i) {
-    std::string p(1, static_cast<char>(1 + i % 255));
-    if (i % 3 == 0) p = "shared prefix ";
-    for (int n = 0; n < 5; ++n) p += static_cast<char>('a' + random() % 4);
-    batch.push_back(p);
-  }
-  std::sort(batch.begin(), batch.end());
-  batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
-  std::shuffle(batch.begin(), batch.end(), random);
-  ASSERT_GT(batch.size(), 2048u + 256u);
-  const std::size_t repeatAt = batch.size() - 5;
-  const std::string early = *std::min_element(batch.begin(), batch.end());
-  std::vector<std::string> withRepeat = batch;
-  withRepeat[repeatAt] = early;
-  for (const std::vector<std::string>* rows : {&batch, &withRepeat}) {
-    for (int inTree : {0, 500}) {
-      SCOPED_TRACE(inTree);
-      IndexTree tree;
-      IndexTree twin;
-      for (const std::string& p : numbered(inTree)) {
-        ASSERT_TRUE(tree.insertEntry(IndexEntry(p, "T")));
-        ASSERT_TRUE(twin.insertEntry(IndexEntry(p, "T")));
-      }
-      const std::size_t added = rows == &batch ? batch.size() : repeatAt;
-      expectSameAsOneByOne(tree, twin, *rows, added, std::nullopt);
+      fillOneByOne(tree, phrases, "T");
+      fillOneByOne(twin, phrases, "T");
+      expectSameAsOneByOne(tree, twin, row.batch, row.added);
     }
   }
 }
 
 TEST(IndexTreeTest, RunningOutOfMemoryInABatchLeavesWholeInsertionsOnly) {
-  // A tree of ascending phrases, and a batch that crowds into a few of its
-  // leaves, so that it splits many nodes.
+  // A tree with nodes, and a batch that crowds into a few of its leaves,
+  // so that it splits many nodes, one insertion after another.
   const std::vector<std::string> phrases = numbered(1000);
   std::vector<std::string> batch;
   for (int i = 0; i < 300; ++i)
@@ -481,38 +320,30 @@ TEST(IndexTreeTest, RunningOutOfMemoryInABatchLeavesWholeInsertionsOnly) {
   std::optional<IndexTree> tree;
   std::vector<IndexEntry> entries;
   entries.reserve(batch.size());
-  std::size_t liveBefore = 0;
-  bool threw = false;
-  std::size_t injected = test::sweepAllocationFailures(
+  std::size_t injected = test::sweepKeepingWhatIsWhole(
       [&] {
-        liveBefore = test::liveAllocations();
         tree.emplace();
-        for (const std::string& p : phrases)
-          ASSERT_TRUE(tree->insertEntry(IndexEntry(p, "T")));
-        ASSERT_GE(heightOf(*tree), kSmallLimits.minGroupHeight);
+        fillOneByOne(*tree, phrases, "T");
         entries.clear();
         for (const std::string& p : batch) entries.emplace_back(p, "B");
       },
-      [&] {
-        threw = false;
-        try {
-          EXPECT_EQ(insertBatch(*tree, entries, kSmallLimits), nullptr);
-        } catch (const std::bad_alloc&) {
-          threw = true;
-        }
-      },
-      [&](bool triggered) {
-        EXPECT_EQ(threw, triggered);
+      [&] { EXPECT_EQ(tree->insertEntries(entries), nullptr); },
+      [&](bool) {
         checkTree(*tree);
-        {
-          std::vector<std::string> held = phrasesOf(*tree);
-          EXPECT_GE(held.size(), phrases.size());
-          for (const std::string& p : held)
-            EXPECT_EQ(allowed.count(p), 1u) << p;
-        }
+        const std::vector<std::string> held = phrasesOf(*tree);
+        EXPECT_GE(held.size(), phrases.size());
+        for (const std::string& p : held) EXPECT_EQ(allowed.count(p), 1u) << p;
+        // Each entry is in the tree or, the one that met the failure and
+        // those after it, still holds its phrase.
+        const auto kept = std::count_if(
+            entries.begin(), entries.end(),
+            [](const IndexEntry& e) { return e.text != nullptr; });
+        EXPECT_EQ(held.size() - phrases.size() + static_cast<std::size_t>(kept),
+                  batch.size());
+      },
+      [&] {
         tree.reset();
         entries.clear();
-        EXPECT_EQ(test::liveAllocations(), liveBefore);
       });
   RecordProperty("failed_allocations", static_cast<int>(injected));
   EXPECT_GT(injected, 50u);

@@ -83,11 +83,10 @@ for from in "${!allowed[@]}"; do
 done
 
 # A header of index/ that says it is private to index/ is included only
-# there, by the tree check of testing/ and by the tree's fuzzer.
+# there and by the tree check of testing/.
 for header in $(grep -l '^// Private to index/' index/*.h); do
   for file in $(git ls-files '*.h' '*.cc' |
-                grep -v -e '^index/' -e '^testing/tree_check\.cc$' \
-                        -e '^fuzz/fuzz_tree\.cc$'); do
+                grep -v -e '^index/' -e '^testing/tree_check\.cc$'); do
     if grep -q "^#include \"$header\"" "$file"; then
       complain "$file includes $header, which is private to index/"
     fi

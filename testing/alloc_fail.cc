@@ -1,10 +1,9 @@
-#include "testing/alloc_fail.h"
-
 #include <algorithm>
 #include <cstddef>
 
 #include "heap/region_memory.h"
 #include "heap/replacement_new.h"
+#include "testing/failing_new.h"
 
 namespace bruntel::test {
 namespace {

@@ -5,18 +5,9 @@
 #include <cstddef>
 #include <new>
 
-namespace bruntel::test {
+#include "testing/failing_new.h"
 
-// Test binaries replace the global operator new and delete with these
-// counting forms. Once armed, the n-th allocation from then on fails (the
-// throwing forms throw std::bad_alloc, the nothrow forms give null); every
-// other allocation goes through.
-void failAllocation(std::size_t n);
-void disarmAllocationFailure();
-// Whether the armed failure was reached since arming.
-bool allocationFailureTriggered();
-// Allocations not yet freed, over the whole program.
-std::size_t liveAllocations();
+namespace bruntel::test {
 
 // Runs `operation` with the 1st, 2nd, 3rd, ... allocation failing until it
 // completes without reaching the failure; `prepare` runs before each try
@@ -36,6 +27,17 @@ std::size_t sweepAllocationFailures(Prepare prepare, Operation operation,
   }
 }
 
+// Whether `operation` threw std::bad_alloc.
+template <typename Operation>
+bool throwsBadAlloc(Operation& operation) {
+  try {
+    operation();
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
+  return false;
+}
+
 // The sweep for an operation that reports exhausted memory by throwing
 // std::bad_alloc: each run must throw exactly when an allocation failed,
 // and then have freed everything it allocated. `afterFailure` may check
@@ -52,12 +54,7 @@ std::size_t sweepExpectingBadAlloc(Prepare prepare, Operation operation,
         liveBefore = liveAllocations();
       },
       [&] {
-        threw = false;
-        try {
-          operation();
-        } catch (const std::bad_alloc&) {
-          threw = true;
-        }
+        threw = throwsBadAlloc(operation);
         liveAfter = liveAllocations();
       },
       [&](bool triggered) {
@@ -65,6 +62,32 @@ std::size_t sweepExpectingBadAlloc(Prepare prepare, Operation operation,
         if (!triggered) return;
         EXPECT_EQ(liveAfter, liveBefore);
         afterFailure();
+      });
+}
+
+// The sweep for an operation that throws std::bad_alloc when an allocation
+// fails but may keep what it finished before, as the index keeps whole
+// entries: each run must throw exactly when an allocation failed; `check`
+// sees whether one did and what was kept, and `release` then frees all of
+// it, after which nothing `prepare` and the operation allocated may be
+// left.
+template <typename Prepare, typename Operation, typename Check,
+          typename Release>
+std::size_t sweepKeepingWhatIsWhole(Prepare prepare, Operation operation,
+                                    Check check, Release release) {
+  bool threw = false;
+  std::size_t liveBefore = 0;
+  return sweepAllocationFailures(
+      [&] {
+        liveBefore = liveAllocations();
+        prepare();
+      },
+      [&] { threw = throwsBadAlloc(operation); },
+      [&](bool triggered) {
+        EXPECT_EQ(threw, triggered);
+        check(triggered);
+        release();
+        EXPECT_EQ(liveAllocations(), liveBefore);
       });
 }
 

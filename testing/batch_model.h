@@ -46,28 +46,41 @@ class RandomChoices : public Choices {
   std::mt19937_64 random;
 };
 
-// What a run reached, so that a test can show its generator still makes
-// what the faults of the batch path need.
+// What runs reached, so that a test can show its generator still makes
+// what the index's faults need.
 struct ModelReach {
   std::size_t runs = 0;
   std::size_t refusals = 0;
-  // Scans into a tree tall enough for the group searches.
-  std::size_t groupScans = 0;
-  // Scans whose sorted pieces take 256 keys or more, split by first byte.
-  std::size_t longPieces = 0;
-  // Repeats of an entry that sat in an inner node.
-  std::size_t innerRepeats = 0;
   // Sources holding more than one repeat.
   std::size_t severalRepeats = 0;
+  // Runs whose tree took in more than 100 entries in batches of at most 8
+  // before it had nodes: its table grew from the least size.
+  std::size_t grownTables = 0;
+  // Runs whose tree took in more than 16,384 entries before it had nodes,
+  // in more than one chunk of records.
+  std::size_t chunkedCollections = 0;
+  // Sources read into a tree that already had nodes, one entry after
+  // another.
+  std::size_t sourcesAfterReading = 0;
+  // Repeats of an entry that sat in an inner node.
+  std::size_t innerRepeats = 0;
+  // Trees destroyed before they were ever read, with their entries unbuilt.
+  std::size_t unreadTrees = 0;
+  // Runs in which an allocation failed.
+  std::size_t failedAllocations = 0;
 };
 
 // Generates help sources from `choices` and reads them one after another
-// through one scanner into one tree with small batch limits, as a run
-// does, beside a plain model: phrases inserted one by one into an ordered
-// map. Both must refuse the same phrase, the first repeat in reading
-// order, and then hold exactly the phrases read before it with their
-// names; the tree must keep its structural rules. Returns the first
-// difference, or "".
+// through one scanner into one tree, as a run does, beside a plain model:
+// phrases inserted one by one into an ordered map. Between sources the
+// tree may be read, after which it takes entries in one by one; at the
+// end it is read, or destroyed unread. Both must refuse the same phrase,
+// the first repeat in reading order, and then hold exactly the phrases
+// read before it with their names; the tree must keep its structural
+// rules. An allocation may be made to fail at any step: the tree must
+// then keep its rules and hold only whole entries that the model holds.
+// Whatever happens, nothing may be left allocated afterwards. Returns the
+// first difference, or "".
 std::string runBatchModel(Choices& choices, ModelReach* reach = nullptr);
 
 }  // namespace bruntel::test

@@ -1,5 +1,7 @@
 #include "testing/tree_check.h"
 
+#include <cstring>
+
 #include "index/index_node.h"
 #include "index/index_tree.h"
 
@@ -17,8 +19,10 @@ struct Checker {
       return "node holds " + std::to_string(n.count) + " entries";
     }
     for (int i = 0; i < n.count; ++i) {
-      if (!n.entries[i].text && !missingPhraseAllowed)
-        return "entry without phrase";
+      const IndexEntry& entry = n.entries[i];
+      if (!entry.text && !missingPhraseAllowed) return "entry without phrase";
+      if (entry.length != (entry.text ? std::strlen(entry.text.get()) : 0))
+        return "entry's length is not its phrase's";
       if (i > 0 && !sortsBefore(n.entries[i - 1], n.entries[i]))
         return "entries out of order";
       if (low && !sortsBefore(*low, n.entries[i]))
@@ -56,16 +60,27 @@ void collectInner(const IndexNode& node, std::vector<std::string>& inner) {
 
 }  // namespace
 
-std::string checkTree(const IndexTree& tree, bool missingPhraseAllowed) {
-  const IndexNode* root = rootNode(tree);
+std::string checkNodes(const IndexNode* root, bool missingPhraseAllowed) {
   if (root == nullptr) return "";
   return Checker{.missingPhraseAllowed = missingPhraseAllowed}.node(
       *root, nullptr, nullptr, nullptr, 0);
 }
 
+std::string checkTree(const IndexTree& tree, bool missingPhraseAllowed) {
+  return checkNodes(tree.rootNode(), missingPhraseAllowed);
+}
+
+Entries entriesOf(const IndexTree& tree) {
+  Entries entries;
+  tree.forEachEntry([&](const IndexEntry& entry) {
+    entries.emplace_back(entry.phrase(), entry.context);
+  });
+  return entries;
+}
+
 int treeHeight(const IndexTree& tree) {
   int height = 0;
-  for (const IndexNode* n = rootNode(tree); n != nullptr;
+  for (const IndexNode* n = tree.rootNode(); n != nullptr;
        n = n->children[0].get())
     ++height;
   return height;
@@ -73,7 +88,7 @@ int treeHeight(const IndexTree& tree) {
 
 std::vector<std::string> innerPhrases(const IndexTree& tree) {
   std::vector<std::string> inner;
-  if (const IndexNode* root = rootNode(tree)) collectInner(*root, inner);
+  if (const IndexNode* root = tree.rootNode()) collectInner(*root, inner);
   return inner;
 }
 
