@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -556,11 +557,13 @@ ProcessResult signalWhileWriting(const ScratchDir& dir, int signal,
       [&](const test::RunningProcess& process) {
         // Sources are read first; the new file is opened when the writing
         // begins.
+        // A short sleep between looks: spinning took a core from the tool
+        // and from the tests beside it, most of all under an emulator.
         auto deadline =
             std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (!(seen = process.writingSize(dir.path()) >= offset) &&
-               std::chrono::steady_clock::now() < deadline) {
-        }
+               std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
         process.signal(signal);
       });
 }
