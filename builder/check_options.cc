@@ -7,10 +7,6 @@
 namespace bruntel {
 namespace {
 
-std::string quotedName(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
-}
-
 // The count of "--max-warnings=", digits only; nothing for anything else.
 std::optional<std::size_t> countOf(std::string_view digits) {
   if (digits.empty() || digits.size() > 9) return std::nullopt;
@@ -31,7 +27,7 @@ bool take(std::string_view option, CheckOptions& options) {
   } else if (option.starts_with("--max-warnings=")) {
     options.maxWarnings = countOf(option.substr(15));
     if (!options.maxWarnings) {
-      options.error = "the option " + quotedName(option) +
+      options.error = "the option " + quoted(option) +
                       " needs a count of warnings: digits, such as 0 or 25";
       return false;
     }
@@ -42,8 +38,8 @@ bool take(std::string_view option, CheckOptions& options) {
     } else if (form == "github") {
       options.form = ReportForm::github;
     } else {
-      options.error = "unknown format " + quotedName(form) + " in " +
-                      quotedName(option) + " (formats: plain, github)";
+      options.error = "unknown format " + quoted(form) + " in " +
+                      quoted(option) + " (formats: plain, github)";
       return false;
     }
   } else if (option.starts_with("-W")) {
@@ -52,13 +48,13 @@ bool take(std::string_view option, CheckOptions& options) {
     if (off) name.remove_prefix(3);
     std::optional<FindingKind> kind = warningNamed(name);
     if (!kind) {
-      options.error = "unknown warning kind " + quotedName(name) + " in " +
-                      quotedName(option) + " (bruntel-check --help lists them)";
+      options.error = "unknown warning kind " + quoted(name) + " in " +
+                      quoted(option) + " (bruntel-check --help lists them)";
       return false;
     }
     options.off[static_cast<std::size_t>(*kind)] = off;
   } else {
-    options.error = "unknown option " + quotedName(option);
+    options.error = "unknown option " + quoted(option);
     return false;
   }
   return true;

@@ -12,11 +12,8 @@ std::string percentEscaped(std::string_view text, std::string_view special) {
   escaped.reserve(text.size());
   for (char c : text) {
     if (c == '%' || special.find(c) != std::string_view::npos) {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      const auto byte = static_cast<unsigned char>(c);
       escaped += '%';
-      escaped += kDigits[byte >> 4];
-      escaped += kDigits[byte & 15];
+      escaped += hexDigits(static_cast<unsigned char>(c));
     } else {
       escaped += c;
     }
@@ -25,6 +22,15 @@ std::string percentEscaped(std::string_view text, std::string_view special) {
 }
 
 }  // namespace
+
+std::string quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+std::string hexDigits(unsigned char byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[byte >> 4], kDigits[byte & 15]};
+}
 
 std::string escapeControls(std::string_view text) {
   std::string escaped;
@@ -40,10 +46,8 @@ std::string escapeControls(std::string_view text) {
     } else if (c == '\r') {
       escaped += "\\r";
     } else {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
       escaped += "\\x";
-      escaped += kDigits[byte >> 4];
-      escaped += kDigits[byte & 15];
+      escaped += hexDigits(byte);
     }
   }
   return escaped;

@@ -15,6 +15,12 @@ class ByteSink;
 // annotations.
 enum class ReportForm { plain, github };
 
+// A phrase or name quoted in a message: in double quotes, bytes as they
+// are (the report spells out control characters).
+std::string quoted(std::string_view text);
+// A byte as two upper-case hex digits ("1B").
+std::string hexDigits(unsigned char byte);
+
 // `text` with every control character (bytes 0 to 31 and 127) spelled out
 // as a C escape ("\n", "\t", "\x1B"), so that a line of the report stays
 // one line whatever a file name or a phrase holds.

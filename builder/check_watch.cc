@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "builder/check_report.h"
 #include "dos/ascii.h"
 #include "index/index_entry.h"
 
 namespace bruntel {
 namespace {
-
-std::string byteName(unsigned char byte) {
-  const char* digits = "0123456789ABCDEF";
-  return std::string("0x") + digits[byte >> 4] + digits[byte & 15];
-}
 
 // Edits from `word` to `keyword` (ASCII case ignored), counting a swap of
 // two neighbours as one; the restricted Damerau-Levenshtein distance.
@@ -55,10 +51,6 @@ std::optional<std::string_view> keywordNear(std::string_view word) {
     }
   }
   return nearest;
-}
-
-std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
 }
 
 SourceWatch::SourceWatch(Project& project, std::size_t step)
@@ -145,7 +137,6 @@ void SourceWatch::context(const ContextLine& line) {
   const std::size_t at = lines.number();
   ++project.topics;
   sawTopic = true;
-  topicOpen = true;
   topicName = line.name;
   topicLine = at;
   if (line.glued)
@@ -212,8 +203,8 @@ void SourceWatch::phrase(const PhraseLine& line) {
       static_cast<unsigned char>(phrase.empty() ? 0 : phrase[0]);
   if (initial >= 128)
     warn(FindingKind::highByteInitial, at,
-         "the phrase " + quoted(phrase) + " begins with byte " +
-             byteName(initial) +
+         "the phrase " + quoted(phrase) + " begins with byte 0x" +
+             hexDigits(initial) +
              ", which has no letter heading: it is listed under the heading "
              "before it");
   if (!phrase.empty() && isSpace(phrase.back()))
@@ -221,7 +212,7 @@ void SourceWatch::phrase(const PhraseLine& line) {
 }
 
 void SourceWatch::refused(std::size_t ordinal, const IndexEntry& entry) {
-  std::string phrase = entry.text ? entry.text.get() : "";
+  std::string phrase(entry.phrase());
   const std::size_t at = phraseLines[ordinal];
   std::optional<std::size_t> added =
       project.findings.add({FindingKind::duplicate,
@@ -233,10 +224,7 @@ void SourceWatch::refused(std::size_t ordinal, const IndexEntry& entry) {
   if (added) project.wanted.push_back({*added, std::move(phrase)});
 }
 
-void SourceWatch::topicClosed() {
-  keywordLine(kEndKeyword);
-  topicOpen = false;
-}
+void SourceWatch::topicClosed() { keywordLine(kEndKeyword); }
 
 void SourceWatch::sourceEnded(bool open) {
   if (open)

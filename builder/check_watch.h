@@ -89,7 +89,6 @@ class SourceWatch final : public ScanWatch {
   PieceLines lines{Scanner::kLinePiece};
   bool continuing = false;  // the last piece goes on a longer line
   bool phraseMayBeCut = false;
-  bool topicOpen = false;
   bool sawTopic = false;
   bool sawNul = false;
   bool utf16 = false;
@@ -103,9 +102,5 @@ class SourceWatch final : public ScanWatch {
 // swapped; ASCII case ignored), the nearest first; nothing for a keyword
 // itself or a word near none.
 std::optional<std::string_view> keywordNear(std::string_view word);
-
-// A phrase or name quoted in a message: in double quotes, bytes as they
-// are (the report spells out control characters).
-std::string quoted(std::string_view text);
 
 }  // namespace bruntel

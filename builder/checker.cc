@@ -141,7 +141,7 @@ class Check final : public SourceVisitor {
   // program.
   int run(int argc, const char* const* argv);
   // A usage error, then the report.
-  int usage(std::string why);
+  int usage(std::string why, Place place = {});
   int outOfMemory();
 
   void nothingNamed(const SpecItem& item, const FileList& files) override;
@@ -166,6 +166,7 @@ class Check final : public SourceVisitor {
   Project project;
   IndexTree index;
   std::optional<Scanner> scanner;
+  std::size_t told = 0;  // findings written, in reading order
 };
 
 void Check::tellResponseFiles(const ArgList& args) {
@@ -303,8 +304,10 @@ void Check::locateFirstOccurrences(const ArgList& args) {
 }
 
 int Check::finish() {
-  for (const Finding& finding : project.findings.inReadingOrder())
-    report.finding(finding);
+  // Running out of memory while the report is written comes back here:
+  // a finding begun already, its note perhaps not, is not told again.
+  const std::vector<Finding>& all = project.findings.inReadingOrder();
+  while (told < all.size()) report.finding(all[told++]);
   auto count = [](std::size_t n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
   };
@@ -317,23 +320,20 @@ int Check::finish() {
   return findings.status(options.maxWarnings);
 }
 
-int Check::usage(std::string why) {
-  add(FindingKind::usage, {}, why + "; " + std::string(kUsageLine));
+int Check::usage(std::string why, Place place) {
+  add(FindingKind::usage, std::move(place),
+      why + "; " + std::string(kUsageLine));
   return finish();
 }
 
 int Check::run(int argc, const char* const* argv) {
   ArgList args(argc, argv, dos);
   tellResponseFiles(args);
-  if (args.count() < 2 || !isDigit(args.item(0)[0])) {
-    std::string why = args.count() < 2
-                          ? "a value and at least one file are needed"
-                          : "the value " + quoted(args.item(0)) +
-                                " does not begin with a digit";
-    Place place = args.count() > 0 ? placeOf(args.place(0)) : Place{};
-    add(FindingKind::usage, std::move(place),
-        why + "; " + std::string(kUsageLine));
-    return finish();
+  if (!hasValueAndFiles(args)) {
+    return usage(args.count() < 2 ? "a value and at least one file are needed"
+                                  : "the value " + quoted(args.item(0)) +
+                                        " does not begin with a digit",
+                 args.count() > 0 ? placeOf(args.place(0)) : Place{});
   }
   scanner.emplace();
   (void)walkSources(args, dos, *this);

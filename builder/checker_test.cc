@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -594,9 +596,10 @@ bruntel-check: 3 sources, 3 topics, 6 phrases, 4 errors, 3 warnings
 
 TEST(CheckerTest, RunningOutOfMemoryAnywhereEndsWithStatusFour) {
   // Wherever memory runs out, the report ends with it and bruntel's status
-  // for it (here also that of the repeat before it), and nothing leaks. An
-  // allocation that may fail without harm (the sort's scratch buffer)
-  // leaves the whole report.
+  // for it (here also that of the repeat before it), tells no finding
+  // twice (memory can run out while the report is written), and nothing
+  // leaks. An allocation that may fail without harm (the sort's scratch
+  // buffer) leaves the whole report.
   const char* argv[] = {"bruntel-check", "1", "*.hlp", "a.hlp"};
   auto fill = [](FakeHost& host) {
     host.setWorkingDirectory("/work");
@@ -634,6 +637,12 @@ TEST(CheckerTest, RunningOutOfMemoryAnywhereEndsWithStatusFour) {
         if (!triggered || report == whole.report) return;
         ++outOfMemory;
         EXPECT_NE(report.find("error: out of memory\n"), std::string::npos)
+            << report;
+        std::vector<std::string> told;
+        std::istringstream text(report);
+        for (std::string line; std::getline(text, line);) told.push_back(line);
+        std::sort(told.begin(), told.end());
+        EXPECT_EQ(std::adjacent_find(told.begin(), told.end()), told.end())
             << report;
       });
   RecordProperty("failed_allocations", static_cast<int>(injected));

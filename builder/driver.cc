@@ -10,7 +10,6 @@
 #include "cmdline/arg_list.h"
 #include "cmdline/file_list.h"
 #include "cmdline/source_walk.h"
-#include "dos/ascii.h"
 #include "dos/text_file.h"
 #include "host/dos_files.h"
 #include "index/index_tree.h"
@@ -72,7 +71,7 @@ class ReadSources final : public SourceVisitor {
 int run(int argc, const char* const* argv, DosFiles& dos, ByteSink& console,
         IndexTree& index) {
   ArgList args(argc, argv, dos);
-  if (args.count() < 2 || !isDigit(args.item(0)[0])) {
+  if (!hasValueAndFiles(args)) {
     say(console, {"Usage:"});
     say(console, {" BRUNTEL value file [file...]"});
     return kUsage;

@@ -21,8 +21,9 @@ class IndexTree;
 // phrase or out of memory, 10 a source that cannot be opened or read or a
 // wildcard directory that cannot be listed, 11 INDEX.TXT that cannot be
 // created, written or put in place. INDEX.TXT takes its place in one step
-// once written whole (see OutputFile), so that a run that fails, however
-// it fails, leaves the earlier one as it was, or none if there was none.
+// once written whole (see Host::createFile), so that a run that fails,
+// however it fails, leaves the earlier one as it was, or none if there was
+// none.
 // `index` must be empty; it holds the run's phrases afterwards.
 int runBruntel(int argc, const char* const* argv, Host& host, ByteSink& console,
                IndexTree& index);

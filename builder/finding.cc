@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "builder/exit_status.h"
+#include "builder/scanner.h"
+#include "cmdline/arg_list.h"
+#include "index/index_entry.h"
 
 namespace bruntel {
 namespace {
@@ -76,6 +79,9 @@ constexpr KindInfo kKinds[] = {
      "heading and is listed under the heading before it"},
 };
 static_assert(std::size(kKinds) == kFindingKinds);
+// The figures the sentences above give.
+static_assert(ArgList::kResponsePiece == 79 &&
+              IndexEntry::kContextLength == 32 && Scanner::kLinePiece == 255);
 
 constexpr bool inKindOrder() {
   for (std::size_t i = 0; i < kFindingKinds; ++i) {

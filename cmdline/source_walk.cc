@@ -3,10 +3,15 @@
 #include <string_view>
 
 #include "cmdline/file_list.h"
+#include "dos/ascii.h"
 
 namespace bruntel {
 
 void SourceVisitor::nothingNamed(const SpecItem&, const FileList&) {}
+
+bool hasValueAndFiles(const ArgList& args) {
+  return args.count() >= 2 && isDigit(args.item(0)[0]);
+}
 
 bool walkSources(const ArgList& args, DosFiles& dos, SourceVisitor& visitor) {
   for (std::size_t i = 1; i < args.count(); ++i) {

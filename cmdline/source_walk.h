@@ -31,6 +31,10 @@ class SourceVisitor {
                       DosFiles::Opened opened) = 0;
 };
 
+// Whether `args` hold what both commands need: a value that begins with a
+// digit, then at least one file.
+bool hasValueAndFiles(const ArgList& args);
+
 // The one walk of a command line that both commands make: every item of
 // `args` after the value, but the commas, which only separate them, is
 // expanded to its file list, and each of its paths opened in turn; each
