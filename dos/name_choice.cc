@@ -172,6 +172,12 @@ std::string scratchNameFor(std::uint32_t process, std::uint32_t salt) {
   return std::string(kScratchPrefix) + hex(process) + '-' + hex(salt);
 }
 
+std::uint32_t scratchSalt(std::uint64_t clock, std::uint32_t call) {
+  const std::uint64_t mixed =
+      (clock ^ (std::uint64_t{call} << 40)) * 0x9e3779b97f4a7c15u;
+  return static_cast<std::uint32_t>(mixed >> 32);
+}
+
 bool isScratchName(std::string_view name) {
   return name.starts_with(kScratchPrefix) &&
          name.find('.', 1) == std::string_view::npos;

@@ -115,6 +115,13 @@ std::string cutTo83(std::string_view name);
 // no directory search finds one.
 std::string scratchNameFor(std::uint32_t process, std::uint32_t salt);
 bool isScratchName(std::string_view name);
+// A salt for a scratch name from a reading of the host's clock and the
+// number of the call, which tells apart two calls in one tick: another
+// run in the same directory, on this machine or another sharing the file
+// system, is unlikely to draw it at once. A clash is only tried again
+// with a new salt, up to kScratchAttempts names in all.
+std::uint32_t scratchSalt(std::uint64_t clock, std::uint32_t call);
+inline constexpr int kScratchAttempts = 64;
 
 // The names a directory search for `pattern` finds in `listing`: regular
 // files that are not hidden and match it by the DOS rules, in byte order,

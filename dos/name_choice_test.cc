@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,19 @@ TEST(NameChoiceTest, AScratchNameHasNoDosNameToBeReachedBy) {
   for (const char* other :
        {".bruntel", "bruntel-1", ".bruntel-1.txt", ".Bruntel-1", "x.bruntel-1"})
     EXPECT_FALSE(isScratchName(other)) << other;
+}
+
+TEST(NameChoiceTest, ScratchSaltsOfOneClockTickDiffer) {
+  // A host's clock may read the same for every retry after a clash.
+  for (std::uint64_t clock :
+       {std::uint64_t{0}, std::uint64_t{123456789}, ~std::uint64_t{0}}) {
+    SCOPED_TRACE(clock);
+    std::set<std::uint32_t> salts;
+    for (std::uint32_t call = 1; call <= kScratchAttempts * 64; ++call)
+      salts.insert(scratchSalt(clock, call));
+    EXPECT_EQ(salts.size(), std::size_t{kScratchAttempts} * 64);
+  }
+  EXPECT_NE(scratchSalt(1, 1), scratchSalt(2, 1));
 }
 
 TEST(NameChoiceTest, EveryFoundNameComesBackAsTheSameEntry) {

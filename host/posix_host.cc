@@ -58,7 +58,7 @@ class FdSource final : public ByteSource {
 // The scratch file that a signal ending the process removes first: an
 // output file's, from when it has a name until it has taken its place or
 // gone. The handler reads only the pointer, which is null or points into
-// the name of the one OutputFile that has it, set and cleared with the
+// the name of the one PosixOutput that has it, set and cleared with the
 // interrupts blocked.
 std::atomic<const char*> incompleteFile{nullptr};
 // The handler relies on its exchange never waiting for a lock that the code
@@ -197,16 +197,12 @@ std::optional<std::string> followLinks(std::string path) {
   return std::nullopt;
 }
 
-// A salt for a scratch name, new at each call: another run in the same
-// directory, on this machine or another sharing the file system, is
-// unlikely to draw it at once, and a clash is only tried again.
-std::uint32_t scratchSalt() {
+std::uint32_t nextScratchSalt() {
   static std::uint32_t calls = 0;
-  auto now = static_cast<std::uint64_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
-  std::uint64_t mixed =
-      (now ^ (std::uint64_t{++calls} << 40)) * 0x9e3779b97f4a7c15u;
-  return static_cast<std::uint32_t>(mixed >> 32);
+  return scratchSalt(
+      static_cast<std::uint64_t>(
+          std::chrono::steady_clock::now().time_since_epoch().count()),
+      ++calls);
 }
 
 // How the output file is written.
@@ -260,7 +256,8 @@ class PosixOutput final : public ByteSink {
   // it could not.
   int createNamed(mode_t mode) {
     int error = EEXIST;
-    for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+    for (int attempt = 0; attempt < kScratchAttempts && error == EEXIST;
+         ++attempt) {
       nameScratch();
       InterruptsBlocked blocked;
       int fd = ::open(scratch.c_str(),
@@ -303,11 +300,9 @@ class PosixOutput final : public ByteSink {
   }
 
  private:
-  static constexpr int kAttempts = 64;
-
   void nameScratch() {
-    std::string name =
-        scratchNameFor(static_cast<std::uint32_t>(::getpid()), scratchSalt());
+    std::string name = scratchNameFor(static_cast<std::uint32_t>(::getpid()),
+                                      nextScratchSalt());
     if (scratch.empty()) {
       std::string directory = directoryOf(target);
       scratch = directory == "." ? name : directory + "/" + name;
@@ -320,7 +315,7 @@ class PosixOutput final : public ByteSink {
   // Links the complete unnamed file to a scratch name beside its target;
   // called with the interrupts blocked.
   bool giveName() {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kScratchAttempts; ++attempt) {
       if (attempt > 0) nameScratch();
       if (::linkat(AT_FDCWD, linkPath.c_str(), AT_FDCWD, scratch.c_str(),
                    AT_SYMLINK_FOLLOW) == 0) {

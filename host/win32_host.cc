@@ -231,15 +231,11 @@ class Win32Output final : public ByteSink {
   bool failed = false;
 };
 
-// A salt for a scratch name, new at each call; a clash is only tried again.
-std::uint32_t scratchSalt() {
+std::uint32_t nextScratchSalt() {
   static std::uint32_t calls = 0;
   LARGE_INTEGER now{};
   (void)::QueryPerformanceCounter(&now);
-  std::uint64_t mixed = (static_cast<std::uint64_t>(now.QuadPart) ^
-                         (std::uint64_t{++calls} << 40)) *
-                        0x9e3779b97f4a7c15u;
-  return static_cast<std::uint32_t>(mixed >> 32);
+  return scratchSalt(static_cast<std::uint64_t>(now.QuadPart), ++calls);
 }
 
 class PathDirectory final : public Host::Directory {
@@ -508,9 +504,10 @@ std::unique_ptr<ByteSink> Win32Host::createFile(const std::string& name) {
   const std::wstring directory =
       cut == std::wstring::npos ? L"" : output->target.substr(0, cut + 1);
   DWORD error = ERROR_FILE_EXISTS;
-  for (int attempt = 0; attempt < 64 && error == ERROR_FILE_EXISTS; ++attempt) {
+  for (int attempt = 0;
+       attempt < kScratchAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
     std::string scratch =
-        scratchNameFor(::GetCurrentProcessId(), scratchSalt());
+        scratchNameFor(::GetCurrentProcessId(), nextScratchSalt());
     output->scratch = directory + std::wstring(scratch.begin(), scratch.end());
     output->handle = ::CreateFileW(
         output->scratch.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
