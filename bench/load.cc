@@ -25,7 +25,10 @@ void work(std::size_t bytes) {
   for (unsigned round = 1;; ++round) {
     void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) continue;
+    if (block == MAP_FAILED) {  // memory short for now: wait, not spin
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
     auto* bytesOf = static_cast<unsigned char*>(block);
     for (std::size_t at = 0; at < bytes; at += 4096)
       bytesOf[at] = static_cast<unsigned char>(round);

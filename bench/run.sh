@@ -18,7 +18,8 @@
 #
 # Settings: RUNS timed rounds per command (default 5; four times as many up
 # to 10^4 phrases), SIZES the phrase counts, CORPORA "plain realistic" or
-# either, TOOL another build of the tool, BEFORE an earlier build timed in
+# either, TOOL another build of the tool, CHECKER_TOOL another build of the
+# checker, BEFORE an earlier build timed in
 # the same rounds (a table of it beside the tool follows), COLD_MIB how much
 # fill_memory fills (default 1536), MANY_SOURCES=0 leaves out the
 # small-sources table, CHECKER=0 the checker's table, ITEM_LISTS=0 the

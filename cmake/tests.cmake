@@ -314,9 +314,10 @@ else()
 endif()
 
 if(NOT CMAKE_CROSSCOMPILING AND NOT BRUNTEL_SANITIZE)
-  # What users install, and the fuzz campaign, as the test command runs
-  # them (`ctest -L package`, `ctest -L fuzz`); the test presets leave them
-  # out, as they build trees of their own.
+  # What users install, and the fuzz campaign, for a run from CTest
+  # (`ctest -L package`, `ctest -L fuzz`); the test presets leave them out,
+  # as they build trees of their own, and the test command runs the same
+  # scripts as parts of their own.
   add_test(NAME Package.Deb COMMAND ${CMAKE_SOURCE_DIR}/scripts/check_tool.sh)
   add_test(NAME Package.Zip COMMAND ${CMAKE_SOURCE_DIR}/scripts/check_zip.sh)
   add_test(NAME Fuzz.Campaign COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz.sh)
