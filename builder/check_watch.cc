@@ -10,6 +10,9 @@
 namespace bruntel {
 namespace {
 
+constexpr std::string_view kKeywords[] = {kContextKeyword, kIndexKeyword,
+                                          kEndKeyword};
+
 // Edits from `word` to `keyword` (ASCII case ignored), counting a swap of
 // two neighbours as one; the restricted Damerau-Levenshtein distance.
 std::size_t editsBetween(std::string_view word, std::string_view keyword) {
@@ -41,8 +44,7 @@ std::optional<std::string_view> keywordNear(std::string_view word) {
   if (word.empty() || word.size() > kEndKeyword.size() + 1) return std::nullopt;
   std::optional<std::string_view> nearest;
   std::size_t fewest = 3;
-  for (std::string_view keyword :
-       {kContextKeyword, kIndexKeyword, kEndKeyword}) {
+  for (std::string_view keyword : kKeywords) {
     const std::size_t edits = editsBetween(word, keyword.substr(1));
     if (edits == 0) return std::nullopt;
     if (edits < fewest) {
@@ -120,8 +122,7 @@ void SourceWatch::text(std::string_view line) {
   while (at < line.size() && isSpace(line[at])) ++at;
   if (at == 0) return;
   std::string_view rest = line.substr(at);
-  for (std::string_view keyword :
-       {kContextKeyword, kIndexKeyword, kEndKeyword}) {
+  for (std::string_view keyword : kKeywords) {
     if (startsWithUpper(rest, keyword)) {
       warn(FindingKind::indentedKeyword, lines.number(),
            "the keyword " + quoted(keyword) +

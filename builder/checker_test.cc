@@ -54,6 +54,11 @@ void expectReport(const CheckResult& result, std::vector<std::string> findings,
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 const char kTopic[] = ";CONTEXT topic\r\n;INDEX phrase\r\n;ENDCONTEXT\r\n";
+// What a source saved as UTF-16 gets, whichever its byte order.
+const char kUtf16Warning[] =
+    "a.hlp:1: warning: the file begins with a UTF-16 byte-order mark; help "
+    "sources are read as 8-bit text, so it holds no topic the tool sees "
+    "[-Wutf16]";
 
 // One small fixture per finding: what is told, where, and the status.
 TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
@@ -209,9 +214,7 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
        {{"a.hlp", std::string("\xff\xfe;\0C\0", 6)}},
        {"1", "a.hlp"},
        // One cause, one finding, at its line.
-       {"a.hlp:1: warning: the file begins with a UTF-16 byte-order mark; "
-        "help sources are read as 8-bit text, so it holds no topic the tool "
-        "sees [-Wutf16]"},
+       {kUtf16Warning},
        "1 source, 0 topics, 0 phrases, 0 errors, 1 warning",
        1},
       {"an index line outside a topic",
@@ -454,9 +457,7 @@ TEST(CheckerTest, TellsEachProblemWhereItIsWithItsStatus) {
       {"a big-endian UTF-16 mark alone",
        {{"a.hlp", "\xfe\xff"}},
        {"1", "a.hlp"},
-       {"a.hlp:1: warning: the file begins with a UTF-16 byte-order mark; "
-        "help sources are read as 8-bit text, so it holds no topic the tool "
-        "sees [-Wutf16]"},
+       {kUtf16Warning},
        "1 source, 0 topics, 0 phrases, 0 errors, 1 warning",
        1},
       {"NUL bytes on two lines, told once",

@@ -22,8 +22,8 @@ class SourceVisitor {
  public:
   virtual ~SourceVisitor() = default;
 
-  // The file list of `item` holds no path: the specification names no file
-  // (no name part), or its wildcard matched nothing.
+  // The file list of `item` holds no path: its file specification names no
+  // file (no name part), or its wildcard matched nothing.
   virtual void nothingNamed(const SpecItem& item, const FileList& files);
   // Path `i` of `files`, the list of `item`: `opened.source` to read it
   // from, or why it cannot be opened. False ends the walk.

@@ -371,7 +371,6 @@ std::uint64_t* CollectedEntries::findSlot(const char* text, std::size_t length,
                                           std::uint64_t hash) const {
   const auto high = static_cast<std::uint32_t>(hash >> 32);
   for (std::size_t at = slotOf(hash);; at = (at + 1) & slotMask) {
-    ++probed;
     std::uint64_t& slot = slots[at];
     if (slot == 0) return &slot;
     if (static_cast<std::uint32_t>(slot >> 32) != high) continue;
@@ -451,6 +450,18 @@ const IndexEntry* CollectedEntries::add(std::span<IndexEntry> entries) {
     ++count;
   }
   return nullptr;
+}
+
+std::size_t CollectedEntries::probes() const {
+  std::size_t total = 0;
+  for (std::size_t at = 0; slots && at <= slotMask; ++at) {
+    const std::uint64_t slot = slots[at];
+    if (slot == 0) continue;
+    const std::size_t home =
+        homeSlot(static_cast<std::uint32_t>(slot >> 32), slotBits);
+    total += ((at - home) & slotMask) + 1;
+  }
+  return total;
 }
 
 bool CollectedEntries::contains(const IndexEntry& entry) const {

@@ -87,8 +87,9 @@ class CollectedEntries {
   // std::bad_alloc, and the entries are then lost.
   std::unique_ptr<IndexNode> build();
 
-  // The table's slots read so far, for each phrase looked up at least one.
-  std::size_t probes() const { return probed; }
+  // The table's slots a lookup of every phrase taken in reads, all
+  // together: for each, one more than its distance from its home slot.
+  std::size_t probes() const;
 
   // A phrase taken in, and where its context name is kept. `head` holds
   // eight of its bytes as one number that orders as they do (see build).
@@ -142,7 +143,6 @@ class CollectedEntries {
   std::unique_ptr<std::uint64_t[]> slots;
   int slotBits = 0;
   std::size_t slotMask = 0;
-  mutable std::size_t probed = 0;
 };
 
 }  // namespace bruntel

@@ -4,10 +4,11 @@
 #   release   the optimised build and its tests (the one others compare with)
 #   asan      every test again under ASan and UBSan
 #   windows   bruntel.exe cross-built with MinGW-w64, its tests under Wine
-#   cross     each preset of CMakePresets.json that names a cross triple
-#             (s390x, i386, ...: each a part of its own too), built and
-#             tested under qemu-user, and armel-clang, the armel tool alone
-#             built by clang
+#   cross     each preset of CMakePresets.json that names a cross triple,
+#             built and tested under qemu-user, each a part of its own too:
+#             today s390x, i386, armhf, arm64, ppc64el, riscv64, mips64el,
+#             mipsel and armel; and armel-clang, the armel tool alone built
+#             by clang
 #   package   scripts/check_tool.sh (the .deb) and scripts/check_zip.sh (the
 #             Windows zip)
 #   fuzz      scripts/fuzz.sh: each fuzz target for FUZZ_SECONDS

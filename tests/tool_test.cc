@@ -43,6 +43,10 @@ ProcessResult runTool(const ScratchDir& dir, std::vector<std::string> args,
                       const ProcessLimits& limits = {}) {
   return test::runProcess(toolCommand(std::move(args)), dir.path(), limits);
 }
+ProcessResult runChecker(const ScratchDir& dir, std::vector<std::string> args) {
+  return test::runProcess(toolCommand(std::move(args), BRUNTEL_CHECK_BINARY),
+                          dir.path());
+}
 
 // The message for `name` below the scratch directory that cannot be opened.
 std::function<std::string(const ScratchDir&)> cannotOpen(const char* name) {
@@ -1021,9 +1025,7 @@ TEST(ToolTest, TheCheckerTellsEveryProblemAndWritesNoIndex) {
             ";ENDCONTEXT\r\n");
   dir.write("HELP.RSP", "alpha.hlp\r\nhelp\\*.hlp\r\ngone.hlp\r\n");
   dir.write("INDEX.TXT", kEarlier);
-  ProcessResult result = test::runProcess(
-      toolCommand({"100", "@HELP.RSP", "*.HPL"}, BRUNTEL_CHECK_BINARY),
-      dir.path());
+  ProcessResult result = runChecker(dir, {"100", "@HELP.RSP", "*.HPL"});
   EXPECT_EQ(result.status, 4);
   EXPECT_EQ(
       result.output,
@@ -1045,8 +1047,7 @@ TEST(ToolTest, TheCheckerTellsEveryProblemAndWritesNoIndex) {
   EXPECT_EQ(tool.status, 4);
   EXPECT_EQ(tool.output, "Error: index \"apple\" is duplicate\r\n");
   // A clean project says so, with status 0.
-  result = test::runProcess(
-      toolCommand({"1", "alpha.hlp"}, BRUNTEL_CHECK_BINARY), dir.path());
+  result = runChecker(dir, {"1", "alpha.hlp"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output,
             "bruntel-check: 1 source, 1 topic, 2 phrases, 0 errors, 0 "
@@ -1078,8 +1079,7 @@ TEST(ToolTest, TheReadmesExampleIsWhatTheToolWrites) {
   ProcessResult result = runTool(dir, {"100", "topics.hlp"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(dir.read("INDEX.TXT"), expected);
-  result = test::runProcess(
-      toolCommand({"100", "topics.hlp"}, BRUNTEL_CHECK_BINARY), dir.path());
+  result = runChecker(dir, {"100", "topics.hlp"});
   EXPECT_EQ(result.status, 0);
 }
 
@@ -1088,8 +1088,7 @@ TEST(ToolTest, TheCheckerFindsNothingInTheExamples) {
   for (const auto& entry :
        std::filesystem::directory_iterator(BRUNTEL_EXAMPLES))
     std::filesystem::copy(entry.path(), dir.path());
-  ProcessResult result = test::runProcess(
-      toolCommand({"100", "*.HLP"}, BRUNTEL_CHECK_BINARY), dir.path());
+  ProcessResult result = runChecker(dir, {"100", "*.HLP"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output,
             "bruntel-check: 3 sources, 5 topics, 16 phrases, 0 errors, 0 "
@@ -1138,8 +1137,7 @@ TEST(ToolTest, HelpAndVersionAreTheCheckersOnlyAndItemsToBruntel) {
   ScratchDir dir;
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
-    ProcessResult checker = test::runProcess(
-        toolCommand({option}, BRUNTEL_CHECK_BINARY), dir.path());
+    ProcessResult checker = runChecker(dir, {option});
     EXPECT_EQ(checker.status, 0);
     EXPECT_NE(checker.output.find("bruntel-check"), std::string::npos);
     // bruntel keeps its usage message for an item 0 that is no number.
@@ -1147,8 +1145,7 @@ TEST(ToolTest, HelpAndVersionAreTheCheckersOnlyAndItemsToBruntel) {
     EXPECT_EQ(tool.status, 2);
     EXPECT_EQ(tool.output, "Usage:\r\n BRUNTEL value file [file...]\r\n");
   }
-  ProcessResult version = test::runProcess(
-      toolCommand({"--version"}, BRUNTEL_CHECK_BINARY), dir.path());
+  ProcessResult version = runChecker(dir, {"--version"});
   EXPECT_EQ(version.output, "bruntel-check " BRUNTEL_VERSION "\n");
 }
 
